@@ -33,6 +33,10 @@ void MKCalloutView::refresh()
     m_subtitleLabel->sizeToFit();
 
     const CGFloat margin = 8;
+    // The map the bubble stands on, once it is there: the bubble keeps this far inside it.
+    const CGFloat edge = 4;
+    auto map = superview();
+    CGRect area = map ? map->bounds() : CGRectNull;
     auto left = m_annotationView->leftCalloutAccessoryView();
     auto right = m_annotationView->rightCalloutAccessoryView();
     CGFloat leftWidth = left ? left->bounds().size.width + margin : 0;
@@ -40,6 +44,12 @@ void MKCalloutView::refresh()
     CGSize title = m_titleLabel->bounds().size;
     CGSize subtitle = m_subtitle.empty() ? CGSizeZero : m_subtitleLabel->bounds().size;
     CGFloat textWidth = std::max(title.width, subtitle.width);
+    // No wider than the map: longer texts end in an ellipsis.
+    if (!CGRectIsNull(area))
+        textWidth = std::max<CGFloat>(
+            0, std::min(textWidth, area.size.width - 2 * edge - 2 * margin - leftWidth - rightWidth));
+    title.width = std::min(title.width, textWidth);
+    subtitle.width = std::min(subtitle.width, textWidth);
     CGFloat textHeight = title.height + subtitle.height;
     CGFloat accessoryHeight = std::max(left ? left->bounds().size.height : 0, right ? right->bounds().size.height : 0);
     CGFloat height = std::max(textHeight, accessoryHeight) + 2 * margin;
@@ -56,11 +66,27 @@ void MKCalloutView::refresh()
         right->setFrame(CGRectMake(width - margin - right->bounds().size.width,
             (height - right->bounds().size.height) / 2, right->bounds().size.width, right->bounds().size.height));
 
-    // Above the annotation view's top middle, moved by its callout offset.
+    // Above the annotation view's top middle, moved by its callout offset. While that middle is
+    // on the map the bubble is whole on it: moved sideways as little as keeps it inside, and
+    // below the view where there is no room above it. A view moved off the map takes its
+    // bubble along.
     auto anchor = m_annotationView->frame();
     auto offset = m_annotationView->calloutOffset();
-    setFrame(CGRectMake(anchor.origin.x + anchor.size.width / 2 - width / 2 + offset.x,
-        anchor.origin.y - height + offset.y, width, height));
+    CGFloat middle = anchor.origin.x + anchor.size.width / 2;
+    CGFloat x = middle - width / 2 + offset.x;
+    CGFloat y = anchor.origin.y - height + offset.y;
+    if (!CGRectIsNull(area) && middle >= CGRectGetMinX(area) && middle <= CGRectGetMaxX(area)) {
+        x = std::max(std::min(x, CGRectGetMaxX(area) - edge - width), CGRectGetMinX(area) + edge);
+        if (y < CGRectGetMinY(area) + edge && CGRectGetMaxY(anchor) + height <= CGRectGetMaxY(area) - edge)
+            y = CGRectGetMaxY(anchor);
+    }
+    setFrame(CGRectMake(x, y, width, height));
+}
+
+void MKCalloutView::didMoveToSuperview()
+{
+    if (superview())
+        refresh();
 }
 
 VX_REGISTER_CLASS(MKCalloutView);

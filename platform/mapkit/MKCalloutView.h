@@ -19,8 +19,11 @@ public:
     const Ref<MKAnnotationView>& annotationView() const { return m_annotationView; }
     const std::string& titleText() const { return m_title; }
     const std::string& subtitleText() const { return m_subtitle; }
-    // Re-reads the title and subtitle, resizes and places the bubble above the annotation view.
+    // Re-reads the title and subtitle, resizes and places the bubble over the annotation view,
+    // whole on the map it stands on.
     void refresh();
+    // Placed again on the map it joins.
+    void didMoveToSuperview() override;
 
 private:
     Ref<MKAnnotationView> m_annotationView;

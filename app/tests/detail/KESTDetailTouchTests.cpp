@@ -1,6 +1,7 @@
 #include "app/view-controllers/detail/KESTDetailViewController.h"
 
 #include "app/core/KESTAlertManager.h"
+#include "app/core/KESTFlightDataManager.h"
 #include "app/tests/detail/DetailTestSupport.h"
 #include "app/view-controllers/alerts/KESTAlertCreateViewController.h"
 #include "app/view-controllers/cockpit/KESTCockpitViewController.h"
@@ -10,14 +11,18 @@
 #include "app/view-controllers/detail/KESTFlightGraphViewController.h"
 #include "app/view-controllers/detail/KESTOverviewDetailViewController.h"
 #include "app/view-controllers/detail/KESTPlaneHeaderViewCell.h"
+#include "app/view-controllers/detail/KESTSparkLineViewCell.h"
 #include "app/view-controllers/gallery/KESTGalleryViewController.h"
 #include "app/view-controllers/history/KESTHistoryViewController.h"
 #include "foundation/NSUserDefaults.h"
 #include "testing/HostedWindow.h"
+#include "testing/ImagePixels.h"
+#include "testing/ScreenProbe.h"
 #include "testing/TouchSynthesis.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UIActivityViewController.h"
 #include "uikit/UIButton.h"
+#include "uikit/UILabel.h"
 #include "uikit/UINavigationBar.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UINavigationItem.h"
@@ -187,4 +192,58 @@ TEST(KESTDetailViewController, ShareAndAddAlertAreReachedByTouch)
     EXPECT_FALSE(presented->view()->window()) << "\"Close\" left the editor in the window";
     EXPECT_EQ(KESTAlertManager::sharedInstance()->alerts().count(), alertsBefore) << "closing saved an alert";
     EXPECT_TRUE(open.detail->view()->window()) << "the plane's detail went with the editor";
+}
+
+// The flight tab's speed and altitude rows each show their own live line, drawn in its colour
+// inside its row beside the value it reads, and a tap on either row opens the flight's graph,
+// which the bar's back button leaves.
+TEST(KESTDetailViewController, TheFlightTabsSparkLinesAreSeenInTheirRowsAndOpenTheGraph)
+{
+    DetailTestScope scope;
+    scope.json("", "{}");
+    scope.json("APPAPIv2/planeMetaData.php",
+        R"({"graph":{"00":{"prikey":0,"altitude":0,"speed":160},"01":{"prikey":1,"altitude":8000,"speed":300}}})");
+    DetailByTouch open(scope);
+    ASSERT_TRUE(open.tapTab(1)) << "the flight tab's item is out of reach";
+    auto flight = std::dynamic_pointer_cast<KESTFlightDetailViewController>(open.detail->selectedViewController());
+    ASSERT_TRUE(flight);
+    auto flights = KESTFlightDataManager::sharedInstance();
+    const ImagePixels::Colour speedColour { 186, 10, 224 }, altitudeColour { 8, 196, 8 };
+    struct Row {
+        const char* name;
+        int32_t row;
+        ImagePixels::Colour colour, other;
+        std::optional<std::string> value;
+    };
+    const Row rows[] = {
+        { "speed", 1, speedColour, altitudeColour, flights->formattedSpeedWithKnots(420) },
+        { "altitude", 2, altitudeColour, speedColour, flights->formattedAltitudeWithFeet(12000) },
+    };
+    auto table = flight->tableView();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto path = NSIndexPath::indexPathForRowInSection(r.row, 0);
+        ASSERT_TRUE(TouchSynthesis::scrollRowIntoReach(table, path)) << "the row is out of reach";
+        open.settle();
+        auto cell = std::dynamic_pointer_cast<KESTSparkLineViewCell>(table->cellForRowAtIndexPath(path));
+        ASSERT_TRUE(cell);
+        ScreenProbe screen;
+        CGRect row = ScreenProbe::frameInWindow(cell);
+        EXPECT_GE(screen.pixelsOfColour(row, r.colour), 40u) << "no line of its colour in the row";
+        EXPECT_EQ(screen.pixelsOfColour(row, r.other), 0u) << "the other row's line is drawn here";
+        CGRect line = screen.boundsOfColour(row, r.colour);
+        EXPECT_GE(line.size.width, ScreenProbe::frameInWindow(cell->sparkLineContainerView()).size.width * 0.8f)
+            << "the line does not run across its place: " << NSStringFromCGRect(line);
+        ASSERT_TRUE(r.value);
+        EXPECT_EQ(cell->valueLabel()->text(), *r.value);
+        EXPECT_GT(screen.inkShare(cell->valueLabel()), 0.02) << "the value is not drawn";
+
+        ASSERT_TRUE(TouchSynthesis::tapRow(table, path)) << "the row is out of reach";
+        open.settle();
+        auto graph = std::dynamic_pointer_cast<KESTFlightGraphViewController>(open.navigation->topViewController());
+        ASSERT_TRUE(graph) << "the row opened no graph";
+        EXPECT_EQ(graph->chartData().count(), 2u);
+        ASSERT_TRUE(open.back());
+        EXPECT_EQ(open.navigation->topViewController(), open.detail);
+    }
 }

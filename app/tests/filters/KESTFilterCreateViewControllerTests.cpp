@@ -5,7 +5,9 @@
 #include "app/view-controllers/filters/KESTFilterAirportCell.h"
 #include "app/view-controllers/filters/KESTFilterDataCell.h"
 #include "app/view-controllers/filters/KESTFilterRangeSliderCell.h"
+#include "app/widgets/KESTAutocompleteBarView.h"
 #include "app/widgets/KESTRangeSlider.h"
+#include "app/widgets/KESTTokenButton.h"
 #include "coredata/NSManagedObjectModel.h"
 #include "coredata/NSPersistentStoreCoordinator.h"
 #include "foundation/NSData+Base64.h"
@@ -382,6 +384,67 @@ TEST_F(FilterEditor, AFilterIsMadeAndChangedByTouchAndTheKeys)
     settle();
     EXPECT_TRUE(std::dynamic_pointer_cast<UIActivityViewController>(host.navigation->presentedViewController()))
         << "share opened no sheet";
+}
+
+// A suggestion in the bar over the keys, tapped while a new airline, aircraft or airport
+// condition is typed, puts its title in the row's field and its code in the condition: the keys
+// go and the editor counts the planes by the code, where the typed text alone matches none.
+TEST_F(FilterEditor, ASuggestionOverTheKeysIsTakenByTouch)
+{
+    struct Case {
+        const char* name;
+        int32_t section; // the heading's section, which is also the condition's type
+        const char* typed;
+        const char* title;
+        const char* code;
+    };
+    const Case cases[] = {
+        { "airline", 0, "emir", "Emirates", "UAE" },
+        { "aircraft", 1, "jumbo", "Boeing 747-400", "B744" },
+        { "airport", 2, "kennedy", "New York John F Kennedy", "JFK" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        URLStubs stubs;
+        stubs.add(URLStubSpec::hostNotFound("http://feed.invalid/")); // shorter texts find nothing
+        URLStubSpec reply;
+        reply.url = std::string("http://feed.invalid/APPAPIv2/filterSearch.php?searchText=") + c.typed
+            + "&searchType=" + std::to_string(c.section) + "&codeType=IATA";
+        reply.headers = { { "Content-Type", "application/json" } };
+        reply.body = std::string(R"([{"title":")") + c.title + R"(","data":")" + c.code + R"("}])";
+        stubs.add(reply);
+        auto editor = open();
+        auto table = editor->tableView();
+        auto settle = [&] {
+            scope.map().clock().advance(1);
+            drainAll();
+        };
+        auto heading = ScreenHost::cellAt(table, 0, c.section);
+        ASSERT_TRUE(heading && TouchSynthesis::tapInReach(heading->accessoryView()))
+            << "the heading's add button is out of reach";
+        settle();
+        ASSERT_TRUE(UIKeyboard::isVisible()) << "the new row did not take the keys";
+        ASSERT_TRUE(UIKeyboard::typeText(c.typed));
+        settle();
+        auto row = std::dynamic_pointer_cast<KESTFilterDataCell>(ScreenHost::cellAt(table, 1, c.section));
+        ASSERT_TRUE(row);
+        auto suggestions = row->autocompleteBar()->suggestions();
+        ASSERT_EQ(suggestions.size(), 2u) << "the typed text and the service's suggestion";
+        EXPECT_EQ(suggestions[1]->titleForState(UIControlStateNormal), c.title);
+        ScreenProbe seen;
+        EXPECT_GT(seen.inkShare(suggestions[1]), 0.02) << "the suggestion is not drawn over the keys";
+        ASSERT_TRUE(TouchSynthesis::tapInReach(suggestions[1])) << "the suggestion is out of reach";
+        settle();
+        EXPECT_FALSE(UIKeyboard::isVisible()) << "the keys stayed after the choice";
+        EXPECT_EQ(row->textInput()->text(), c.title);
+        auto condition = row->attachedFilter();
+        ASSERT_TRUE(condition);
+        EXPECT_EQ(condition->filterTitle(), Value(c.title));
+        EXPECT_EQ(condition->filterDetail(), Value(c.code));
+        EXPECT_EQ(matches(editor), "1 matches");
+        host.back();
+        settle();
+    }
 }
 
 // The range rows' thumbs are dragged with a finger inside the editor's table: the altitude's low

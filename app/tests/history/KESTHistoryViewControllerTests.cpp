@@ -7,10 +7,12 @@
 #include "app/tests/detail/DetailTestSupport.h"
 #include "app/view-controllers/history/KESTHistoryDetailViewController.h"
 #include "app/view-controllers/map/KESTMapAnnotation.h"
+#include "mapkit/MKCalloutView.h"
 #include "mapkit/MKMapView.h"
 #include "mapkit/MKMultiPoint.h"
 #include "mapkit/MKOverlay.h"
 #include "testing/HostedWindow.h"
+#include "testing/ScreenProbe.h"
 #include "testing/TouchSynthesis.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UILabel.h"
@@ -20,13 +22,43 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
-std::string item(const char* flightno, const char* flightnoNew, const char* timestamp, const char* key = "k")
+std::string item(const char* flightno, const char* flightnoNew, const char* timestamp, const char* key = "k",
+    const char* route = "LHR-JFK")
 {
     return std::string(R"({"flight":{"flightno":")") + flightno + R"(","flightno_new":")" + flightnoNew
-        + R"(","route":"LHR-JFK","timestamp":")" + timestamp + R"(","primary_key":")" + key + R"("}})";
+        + R"(","route":")" + route + R"(","timestamp":")" + timestamp + R"(","primary_key":")" + key + R"("}})";
 }
+
+// The aircraft "4ca123"'s history list in a navigation controller, the root of a key window of
+// the detail popover's size.
+class HistoryByTouch {
+public:
+    HistoryByTouch()
+        : host(HostedWindow::Window::Key, CGSizeMake(320, 600))
+        , list(KESTHistoryViewController::initWithADSHEX("4ca123"))
+        , navigation(UINavigationController::initWithRootViewController(list))
+    {
+        host.window()->setRootViewController(navigation);
+        host.settle();
+    }
+    ~HistoryByTouch() { host.window()->setRootViewController(nullptr); }
+    // The track a tap on the first row opens; nothing when the row is out of reach or opens none.
+    Ref<KESTHistoryDetailViewController> openFirstRow()
+    {
+        if (!TouchSynthesis::tapRow(list->tableView(), NSIndexPath::indexPathForRowInSection(0, 0)))
+            return nullptr;
+        host.settle();
+        return std::dynamic_pointer_cast<KESTHistoryDetailViewController>(navigation->topViewController());
+    }
+
+    HostedWindow host;
+    Ref<KESTHistoryViewController> list;
+    Ref<UINavigationController> navigation;
+};
 
 // Sections as "day: title title ...".
 std::vector<std::string> sections(const Ref<KESTHistoryViewController>& list)
@@ -138,22 +170,71 @@ TEST(KESTHistoryViewController, ATappedRowOpensItsTrackAndBackReturns)
         R"({"flights":[)" + item("BAW1", "BA1", "2024-05-01 10:00:00", "4ca123-1") + "]}");
     scope.json("APPAPIv2/getHistoryForPlane.php?querytype=2&flightid=4ca123-1",
         R"({"locations":{"location":[{"lat":51.5,"lon":-0.4},{"lat":"45.1","lon":"-40.2"}]}})");
-    HostedWindow host(HostedWindow::Window::Key, CGSizeMake(320, 600));
-    auto list = KESTHistoryViewController::initWithADSHEX("4ca123");
-    auto navigation = UINavigationController::initWithRootViewController(list);
-    host.window()->setRootViewController(navigation);
-    host.settle();
-    ASSERT_TRUE(TouchSynthesis::tapRow(list->tableView(), NSIndexPath::indexPathForRowInSection(0, 0)))
-        << "the flight's row is out of reach";
-    host.settle();
-    auto track = std::dynamic_pointer_cast<KESTHistoryDetailViewController>(navigation->topViewController());
+    HistoryByTouch history;
+    auto track = history.openFirstRow();
     ASSERT_TRUE(track) << "a tap on the row opened no track";
     EXPECT_EQ(track->title(), "BA1");
     EXPECT_EQ(track->mapView()->overlays().size(), 1u);
-    ASSERT_TRUE(TouchSynthesis::tapInReach(navigation->navigationBar()->backButton())) << "back is out of reach";
-    host.settle();
-    EXPECT_EQ(navigation->topViewController(), list);
-    host.window()->setRootViewController(nullptr);
+    ASSERT_TRUE(TouchSynthesis::tapInReach(history.navigation->navigationBar()->backButton()))
+        << "back is out of reach";
+    history.host.settle();
+    EXPECT_EQ(history.navigation->topViewController(), history.list);
+}
+
+// On a past flight's map, opened by a tap on its row, a tap on an airport's marker opens the
+// airport's callout over the map with its name and place, whole on the map below the route
+// strip; a tap on the other marker moves the callout there. Where the route's airports are
+// unknown, the ends of the track are marked and their callouts read "N/A".
+TEST(KESTHistoryDetailViewController, AnAirportsMarkerOpensItsCalloutByTouch)
+{
+    struct Callout {
+        std::string title, subtitle;
+    };
+    struct Case {
+        const char* route;
+        std::vector<Callout> callouts; // in the order of the markers' latitudes, north first
+    };
+    const Case cases[] = {
+        { "LHR-JFK",
+            { { "Heathrow", "London, United Kingdom" }, { "John F Kennedy Intl", "New York, United States" } } },
+        { "XXX-YYY", { { "N/A", "N/A, N/A" }, { "N/A", "N/A, N/A" } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.route);
+        DetailTestScope scope;
+        scope.json("APPAPIv2/getHistoryForPlane.php?querytype=1&adshex=4ca123",
+            R"({"flights":[)" + item("BAW1", "BA1", "2024-05-01 10:00:00", "4ca123-1", c.route) + "]}");
+        scope.json("APPAPIv2/getHistoryForPlane.php?querytype=2&flightid=4ca123-1",
+            R"({"locations":{"location":[{"lat":51.2,"lon":-2.4},{"lat":"48.1","lon":"-30.2"},{"lat":43.9,"lon":-65.1}]}})");
+        HistoryByTouch history;
+        auto track = history.openFirstRow();
+        ASSERT_TRUE(track) << "a tap on the row opened no track";
+        auto map = track->mapView();
+        auto markers = map->annotations();
+        ASSERT_EQ(markers.size(), c.callouts.size());
+        std::sort(markers.begin(), markers.end(), [](const Ref<MKAnnotation>& a, const Ref<MKAnnotation>& b) {
+            return a->coordinate().latitude > b->coordinate().latitude;
+        });
+        CGRect mapShown = CGRectIntersection(ScreenProbe::frameInWindow(map), history.host.window()->bounds());
+        for (size_t i = 0; i < markers.size(); ++i) {
+            SCOPED_TRACE(c.callouts[i].title + " at latitude " + std::to_string(markers[i]->coordinate().latitude));
+            auto marker = map->viewForAnnotation(markers[i]);
+            ASSERT_TRUE(marker);
+            ASSERT_TRUE(TouchSynthesis::tapInReach(marker)) << "the marker is out of reach";
+            history.host.settle();
+            auto callout = map->calloutView();
+            ASSERT_TRUE(callout && callout->window()) << "the tap opened no callout";
+            EXPECT_EQ(callout->annotationView(), marker);
+            EXPECT_EQ(callout->titleText(), c.callouts[i].title);
+            EXPECT_EQ(callout->subtitleText(), c.callouts[i].subtitle);
+            CGRect bubble = ScreenProbe::frameInWindow(callout);
+            EXPECT_TRUE(CGRectContainsRect(mapShown, bubble)) << "the callout " << NSStringFromCGRect(bubble)
+                                                              << " is cut off the map " << NSStringFromCGRect(mapShown);
+            EXPECT_TRUE(TouchSynthesis::pointInReach(callout)) << "the callout is covered";
+            ScreenProbe screen;
+            EXPECT_GT(screen.inkInside(bubble), 100u) << "the callout's texts are not drawn";
+        }
+    }
 }
 
 // Routes with fewer than two known airports mark the track's ends; points at 0 are left out.

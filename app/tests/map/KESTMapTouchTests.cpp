@@ -1,22 +1,32 @@
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
 
 #include "app/categories/MKMapView+ZoomLevel.h"
+#include "app/core/KESTAirport.h"
 #include "app/tests/map/MapBarsTestSupport.h"
+#include "app/view-controllers/airport/KESTAirportViewController.h"
 #include "app/view-controllers/ar/KESTARViewController.h"
 #include "app/view-controllers/charts/KESTChartView.h"
 #include "app/view-controllers/detail/KESTDetailViewController.h"
 #include "app/view-controllers/map/KESTMapAnnotation.h"
 #include "app/view-controllers/menu/KESTMenuViewController.h"
 #include "mapkit/MKAnnotationView.h"
+#include "mapkit/MKCalloutView.h"
 #include "mapkit/MKMapView.h"
+#include "testing/ScreenProbe.h"
 #include "testing/TouchSynthesis.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UIButton.h"
+#include "uikit/UIKeyboard.h"
+#include "uikit/UILabel.h"
 #include "uikit/UINavigationBar.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UINavigationItem.h"
+#include "uikit/UISearchDisplayController.h"
+#include "uikit/UITableView.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -131,4 +141,149 @@ TEST_F(KESTMapViewControllerBarsTest, FullScreenScreensAreOpenedAndClosedByTouch
         << "the chart list's Close is out of reach";
     settle();
     EXPECT_FALSE(container->presentedViewController()) << "the chart list stayed up";
+}
+
+namespace {
+
+// The row of the search results under the section titled `section` whose title reads `title`.
+Ref<NSIndexPath> resultRow(const Ref<UITableView>& table, const std::string& section, const std::string& title)
+{
+    auto source = table->dataSource();
+    for (int32_t s = 0; s < table->numberOfSections(); ++s) {
+        if (source->tableViewTitleForHeaderInSection(table, s) != section)
+            continue;
+        for (int32_t r = 0; r < table->numberOfRowsInSection(s); ++r) {
+            auto path = NSIndexPath::indexPathForRowInSection(r, s);
+            if (source->tableViewCellForRowAtIndexPath(table, path)->textLabel()->text() == title)
+                return path;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// A name typed into the search field finds an airport, a place and a scheduled flight, each
+// picked by a tap on its row among the results: the airport is selected on the map, which moves
+// to it, and its callout opens; the place moves the map to the city, close enough to see its
+// streets; the flight that is not in the air says so in an alert, whose "Continue" leaves the
+// results up to pick another.
+TEST_F(KESTMapViewControllerBarsTest, AnAirportAPlaceAndAScheduledFlightArePickedAmongTheResults)
+{
+    stubEmptySchedules();
+    URLStubSpec scheduled;
+    scheduled.url = "http://feed.invalid/APPAPI/flightSchedule.php?icao=ZZ9";
+    scheduled.headers = { { "Content-Type", "application/json" } };
+    scheduled.body = R"([["ZZ9","x","ZRH","GVA",null]])";
+    stubs.add(scheduled);
+    auto map = screen->mapView();
+    auto display = screen->searchController();
+    auto table = display->searchResultsTableView();
+    auto pick = [&](const std::string& typed, const std::string& section, const std::string& title) {
+        EXPECT_TRUE(TouchSynthesis::tapInReach(screen->searchBar())) << "the search field is out of reach";
+        EXPECT_TRUE(UIKeyboard::typeText(typed));
+        settle(0.31);
+        settle(2);
+        EXPECT_TRUE(display->isSearchResultsTableVisible()) << "no results shown";
+        auto path = resultRow(table, section, title);
+        if (!path) {
+            ADD_FAILURE() << "no row " << title << " under " << section;
+            return false;
+        }
+        if (!TouchSynthesis::scrollRowIntoReach(table, path) || !TouchSynthesis::tapRow(table, path)) {
+            ADD_FAILURE() << "the row " << title << " is out of reach";
+            return false;
+        }
+        settle();
+        return true;
+    };
+    auto near = [](CLLocationCoordinate2D a, CLLocationCoordinate2D b) {
+        return std::abs(a.latitude - b.latitude) < 0.01 && std::abs(a.longitude - b.longitude) < 0.01;
+    };
+
+    {
+        SCOPED_TRACE("an airport");
+        ASSERT_TRUE(pick("EGLL", "Airports", "EGLL"));
+        auto airport = std::dynamic_pointer_cast<KESTAirport>(screen->selectedMarker());
+        ASSERT_TRUE(airport) << "no airport selected";
+        EXPECT_EQ(airport->icao(), "EGLL");
+        EXPECT_TRUE(near(map->centerCoordinate(), airport->coordinate())) << "the map did not move to the airport";
+        EXPECT_FALSE(display->isActive()) << "the results stayed up";
+        auto callout = map->calloutView();
+        ASSERT_TRUE(callout && callout->window()) << "the airport's callout did not open";
+        EXPECT_EQ(callout->titleText(), airport->title());
+        EXPECT_TRUE(TouchSynthesis::pointInReach(callout)) << "the callout is covered";
+        EXPECT_GT(ScreenProbe().inkInside(ScreenProbe::frameInWindow(callout)), 100u)
+            << "the callout's texts are not drawn";
+    }
+    {
+        SCOPED_TRACE("a place");
+        ASSERT_TRUE(pick("Zur", "Locations", "Zürich"));
+        EXPECT_TRUE(near(map->centerCoordinate(), CLLocationCoordinate2DMake(47.3667, 8.55)))
+            << "the map did not move to the place: " << map->centerCoordinate().latitude << ", "
+            << map->centerCoordinate().longitude;
+        EXPECT_EQ(MKMapView_ZoomLevel::zoomLevel(map), 8u);
+        EXPECT_FALSE(display->isActive()) << "the results stayed up";
+    }
+    {
+        SCOPED_TRACE("a scheduled flight not in the air");
+        ASSERT_TRUE(pick("ZZ9", "Not currently in the air", "ZZ9"));
+        auto alerts = UIAlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1u) << "no alert";
+        EXPECT_EQ(alerts[0]->title(), "Not currently tracked");
+        EXPECT_EQ(alerts[0]->message(), "Flight ZZ9 from ZRH to GVA is out of range or not currently tracked.");
+        ASSERT_TRUE(TouchSynthesis::tapInReach(TouchSynthesis::buttonTitled(alerts[0], "Continue")))
+            << "\"Continue\" is out of reach";
+        settle();
+        EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+        EXPECT_TRUE(display->isActive() && display->isSearchResultsTableVisible()) << "the results went";
+        EXPECT_EQ(table->window(), window);
+        EXPECT_TRUE(resultRow(table, "Not currently in the air", "ZZ9"));
+    }
+}
+
+// An airport's marker on the map, tapped, selects the airport and opens its callout, whose
+// button opens the airport's board beside it; a tap outside closes the board.
+TEST_F(KESTMapViewControllerBarsTest, AnAirportsMarkerAndItsCalloutsButtonOpenItsBoard)
+{
+    KESTSettingsManager::sharedInstance()->setShowAirports(true);
+    window->setFrame(CGRectMake(0, 0, 768, 1024));
+    UIApplicationHost::rotateInterface(UIInterfaceOrientationPortrait);
+    settle();
+    Ref<KESTAirport> heathrow;
+    for (const auto& airport : KESTLiveDataManager::sharedInstance()->airportArray()) {
+        if (airport->icao() == "EGLL")
+            heathrow = airport;
+    }
+    ASSERT_TRUE(heathrow) << "no airport list";
+    auto map = screen->mapView();
+    MKMapView_ZoomLevel::setCenterCoordinateZoomLevelAnimated(map, heathrow->coordinate(), 9, false);
+    settle(2);
+    auto marker = map->viewForAnnotation(KESTMapAnnotation::forAnnotation(heathrow));
+    ASSERT_TRUE(marker) << "the airport has no marker on the map";
+    ASSERT_TRUE(TouchSynthesis::tapInReach(marker)) << "the airport's marker is out of reach";
+    settle();
+    EXPECT_EQ(screen->selectedMarker(), heathrow);
+    auto callout = map->calloutView();
+    ASSERT_TRUE(callout && callout->window()) << "the tap opened no callout";
+    EXPECT_EQ(callout->titleText(), heathrow->title());
+    ASSERT_TRUE(TouchSynthesis::tapInReach(marker->rightCalloutAccessoryView()))
+        << "the callout's button is out of reach";
+    settle();
+    auto popover = screen->mapViewPOC();
+    ASSERT_TRUE(popover && popover->isPopoverVisible()) << "the callout's button opened nothing";
+    auto navigation = std::dynamic_pointer_cast<UINavigationController>(popover->contentViewController());
+    auto board
+        = navigation ? std::dynamic_pointer_cast<KESTAirportViewController>(navigation->topViewController()) : nullptr;
+    ASSERT_TRUE(board) << "the callout's button opened no board";
+    EXPECT_EQ(board->airport(), heathrow);
+    EXPECT_FALSE(screen->activePlaneDetailVC());
+    CGRect panel = popover->popoverFrame();
+    EXPECT_GT(ScreenProbe().inkInside(panel), 200u) << "the board is not drawn";
+
+    CGPoint outside = CGPointMake(CGRectGetMinX(panel) > 300 ? 100 : CGRectGetMaxX(panel) + 100, CGRectGetMidY(panel));
+    TouchSynthesis::tap(outside);
+    settle();
+    EXPECT_FALSE(popover->isPopoverVisible()) << "a tap outside left the board up";
+    EXPECT_FALSE(screen->mapViewPOC()) << "the board closed by the user was kept";
 }

@@ -1114,6 +1114,60 @@ TEST_F(MKMapViewTest, TheCalloutLiesOverEveryAnnotationView)
     EXPECT_TRUE(hit->isDescendantOfView(map->calloutView())) << hit->className();
 }
 
+// A callout opened for an annotation near any edge or corner of the map lies whole on the map:
+// over its annotation view (above it where there is room, else below it), moved sideways no
+// further than it must, still spanning the view's middle; in the middle of the map it stands
+// centred above the view, and it stays on the map when its title grows.
+TEST_F(MKMapViewTest, ACalloutNearAnEdgeLiesWholeOnTheMap)
+{
+    auto map = shownMap(320, 400);
+    map->setRegion({ { 10, 10 }, { 4, 4 } });
+    struct Case {
+        const char* name;
+        CGPoint at; // where the annotation stands on the map
+    };
+    const Case cases[] = {
+        { "middle", CGPointMake(160, 200) },
+        { "left edge", CGPointMake(6, 200) },
+        { "right edge", CGPointMake(314, 200) },
+        { "top edge", CGPointMake(160, 6) },
+        { "bottom edge", CGPointMake(160, 394) },
+        { "top left corner", CGPointMake(6, 6) },
+        { "top right corner", CGPointMake(314, 6) },
+        { "bottom right corner", CGPointMake(314, 394) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto coordinate = map->convertPointToCoordinateFromView(c.at, map);
+        auto point = pointAt(coordinate.latitude, coordinate.longitude, "A long flight title that is wide");
+        point->setSubtitle(std::string("Arriving from far away"));
+        map->addAnnotation(point);
+        UIApplicationHost::runUntilIdle();
+        map->setSelectedAnnotations({ point });
+        ASSERT_TRUE(map->calloutView());
+        auto view = map->viewForAnnotation(point);
+        ASSERT_TRUE(view);
+        for (const char* step : { "opened", "title grown" }) {
+            SCOPED_TRACE(step);
+            CGRect bubble = map->calloutView()->convertRectToView(map->calloutView()->bounds(), map);
+            CGRect marker = view->convertRectToView(view->bounds(), map);
+            EXPECT_TRUE(CGRectContainsRect(map->bounds(), bubble))
+                << NSStringFromCGRect(bubble) << " is cut off the map";
+            EXPECT_TRUE(CGRectGetMinX(bubble) < CGRectGetMidX(marker) && CGRectGetMaxX(bubble) > CGRectGetMidX(marker))
+                << NSStringFromCGRect(bubble) << " is not over the view at " << NSStringFromCGRect(marker);
+            EXPECT_FALSE(CGRectIntersectsRect(CGRectInset(bubble, 0, 6), marker))
+                << NSStringFromCGRect(bubble) << " covers the view at " << NSStringFromCGRect(marker);
+            if (std::string(c.name) == "middle") {
+                EXPECT_NEAR(CGRectGetMidX(bubble), CGRectGetMidX(marker), 0.5);
+                EXPECT_LE(CGRectGetMaxY(bubble), CGRectGetMinY(marker) + 6);
+            }
+            point->setTitle(std::string("A longer flight title that has grown wider still"));
+        }
+        map->removeAnnotation(point);
+        UIApplicationHost::runUntilIdle();
+    }
+}
+
 // A camera tilted 70 degrees, 5000 m up and facing north, looks along two roads that run north
 // either side of it: on screen they close in on each other towards the top, the ground fades
 // into a pale haze near the horizon, and a point on a road is shown where the road is drawn.
