@@ -1,9 +1,10 @@
 // The aircraft list with 20,000 live planes: re-sorting the planes by each of its twelve columns
 // (values read from the live planes, the order stable), next to std::sort of the same values
 // already in a plain vector as the floor; and refreshing the rows on screen after a live update.
-// The sorts also at 100,040 planes (the second argument), the most the feed gives the list: each
-// within a 16 ms frame; beside them the plain way (a stable sort of the planes' places comparing
-// the keys they index).
+// The sorts also at 100,040 planes (the second argument), the most the feed gives the list, beside
+// the plain way (a stable sort of the planes' places comparing the keys they index). A header
+// tap's frames on the main thread at 100,040 planes, the list's sort off the main thread beside
+// the same sort in the tap's frame: every frame within 16 ms.
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlane.h"
 #include "app/view-controllers/list/KESTListViewController.h"
@@ -17,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <map>
 #include <random>
 #include <variant>
@@ -61,22 +63,31 @@ struct ListOnScreen {
     Ref<KESTListViewController> list;
 };
 
+// A list made and laid out in a window of its own, showing the planes given, or (none given) the
+// live feed's.
+ListOnScreen madeOnScreen(const std::vector<Ref<KESTPlane>>* planes)
+{
+    ListOnScreen made;
+    made.window = UIWindow::initWithFrame(CGRectMake(0, 0, 1024, 768));
+    made.list = KESTListViewController::init();
+    made.window->setRootViewController(made.list);
+    made.window->makeKeyAndVisible();
+    made.list->view()->setFrame(CGRectMake(0, 0, 1024, 768));
+    made.list->viewWillAppear(false);
+    if (planes)
+        made.list->setGridContent(*planes);
+    made.list->gridView()->layoutIfNeeded();
+    made.list->gridView()->internalGrid()->layoutIfNeeded();
+    drainAll();
+    return made;
+}
+
 ListOnScreen& listOnScreen()
 {
     static ListOnScreen shown = [] {
         KESTLiveDataManager::sharedInstance()->parsePlaneDataResponse(planeAnswer(1, 0), true, nullptr, nullptr);
         drainAll();
-        ListOnScreen made;
-        made.window = UIWindow::initWithFrame(CGRectMake(0, 0, 1024, 768));
-        made.list = KESTListViewController::init();
-        made.window->setRootViewController(made.list);
-        made.window->makeKeyAndVisible();
-        made.list->view()->setFrame(CGRectMake(0, 0, 1024, 768));
-        made.list->viewWillAppear(false);
-        made.list->gridView()->layoutIfNeeded();
-        made.list->gridView()->internalGrid()->layoutIfNeeded();
-        drainAll();
-        return made;
+        return madeOnScreen(nullptr);
     }();
     return shown;
 }
@@ -208,8 +219,89 @@ void RefreshVisibleRowsAfterLiveUpdate(benchmark::State& state)
     }
 }
 
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// A list on screen of its own showing 100,040 planes.
+ListOnScreen& bigListOnScreen()
+{
+    static ListOnScreen shown = madeOnScreen(&listedPlanes(100040));
+    return shown;
+}
+
+// A header tap on a sortable column (the first argument: 0 ADSHEX, 1 Reg, 2 Callsign, 5 Altitude,
+// 10 Squawk, 11 Flight No) of the list at 100,040 planes, up and down by turns, the main thread's
+// CPU time in each frame: the tap's (the column's new order told, the list's answer, a layout
+// pass) and, the list's way (second argument 0), the swap-in's (the sorted order swapped in and
+// the rows reloaded, a layout pass) once the sort queue is done; the plain way (1) sorts in the
+// tap's frame and reloads the rows there. longest_frame_ms is the longest of any tap.
+void ListHeaderTapFrames(benchmark::State& state)
+{
+    auto field = static_cast<Field>(state.range(0));
+    bool plain = state.range(1) != 0;
+    auto& shown = bigListOnScreen();
+    auto grid = shown.list->gridView();
+    auto column = grid->columnAtIndex(static_cast<int32_t>(field));
+    column->setSortOrderAndResetSiblings(LDataGridColumnSortOrderNone, true);
+    drainAll();
+    double taps = 0, swaps = 0, longest = 0;
+    bool ascending = true;
+    for (auto _ : state) {
+        int32_t order = ascending ? LDataGridColumnSortOrderAscending : LDataGridColumnSortOrderDescending;
+        double start = threadCpuMs();
+        if (plain) {
+            auto sorted = KESTListViewController::planesSortedByField(shown.list->gridContent(), field, ascending);
+            benchmark::DoNotOptimize(sorted.data());
+            grid->reload();
+        } else {
+            column->setSortOrder(order);
+        }
+        grid->internalGrid()->layoutIfNeeded();
+        double tap = threadCpuMs() - start;
+        double swap = 0;
+        if (!plain) {
+            dispatch_sync(KESTListViewController::sortQueue(), [] {});
+            start = threadCpuMs();
+            while (DispatchMainQueue::runPendingBlocks(1000) > 0) { }
+            grid->internalGrid()->layoutIfNeeded();
+            swap = threadCpuMs() - start;
+        }
+        taps += tap;
+        swaps += swap;
+        longest = std::max({ longest, tap, swap });
+        ascending = !ascending;
+    }
+    if (!plain) {
+        const auto& rows = shown.list->sortedGridContent();
+        auto before = [&](const Ref<KESTPlane>& a, const Ref<KESTPlane>& b) {
+            bool up = column->sortOrder() == LDataGridColumnSortOrderAscending;
+            if (KESTListViewController::sortsByNumber(field)) {
+                double x = KESTListViewController::sortNumber(a, field),
+                       y = KESTListViewController::sortNumber(b, field);
+                return up ? x < y : y < x;
+            }
+            auto x = KESTListViewController::sortText(a, field), y = KESTListViewController::sortText(b, field);
+            return up ? x < y : y < x;
+        };
+        if (rows.size() != shown.list->gridContent().size() || !std::is_sorted(rows.begin(), rows.end(), before))
+            state.SkipWithError("the list's rows are not in the column's order after the swap-in");
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["tap_ms"] = taps / runs;
+    state.counters["swap_in_ms"] = swaps / runs;
+    state.counters["longest_frame_ms"] = longest;
+}
+
 } // namespace
 
+BENCHMARK(ListHeaderTapFrames)
+    ->ArgsProduct({ { 0, 1, 2, 5, 10, 11 }, { 0, 1 } })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 BENCHMARK(ListSortByColumn)
     ->ArgsProduct({ benchmark::CreateDenseRange(0, 11, 1), { kPlanes, 100040 } })
     ->Unit(benchmark::kMillisecond);

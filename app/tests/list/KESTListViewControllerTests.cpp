@@ -9,7 +9,6 @@
 #include "foundation/NSBundle.h"
 #include "graphics/NSString+Drawing.h"
 #include "graphics/UIFont.h"
-#include "grid/LGridCoord.h"
 #include "grid/LGridTextField.h"
 #include "grid/LatticeGrid.h"
 #include "grid/datagrid/LDataGridColumn.h"
@@ -32,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -104,6 +104,14 @@ protected:
         drainAll();
     }
 
+    // The list dismissed as its Close button dismisses it, and gone from the screen.
+    void close()
+    {
+        list->navigationController()->dismissViewControllerAnimatedCompletion(false, nullptr);
+        scope.clock().advance(1);
+        drainAll();
+    }
+
     std::vector<std::string> shownRegs() const
     {
         std::vector<std::string> regs;
@@ -112,12 +120,27 @@ protected:
         return regs;
     }
 
-    // A tap on the header of the column at that position.
+    // A finger's tap on the header of the column at that position, and nothing run after it: a
+    // sort it asks for is still to come.
+    void touchHeader(int32_t column)
+    {
+        auto header = list->gridView()->visibleHeaderCellAtColIndex(static_cast<uint32_t>(column));
+        ASSERT_TRUE(TouchSynthesis::tapInReach(header)) << "the header of column " << column << " is out of reach";
+    }
+    // The same, and the list's sort done and shown.
     void tapHeader(int32_t column)
     {
-        auto grid = list->gridView();
-        grid->latticeGridDidTapCellAtCoordIsDoubleTap(
-            grid->internalGrid(), LGridCoord::initWithColumnWithRow(column, LGridRowMake(0, 0)), false);
+        touchHeader(column);
+        scope.clock().advance(1);
+        drainAll();
+    }
+    // A finger's tap on the cell of the column and row shown, and the list's answer to it.
+    void tapCell(int32_t column, int32_t row)
+    {
+        auto cell = list->gridView()->visibleCellAtColAndRow(column, LDataGridRow::rowWithRowIndexSectionIndex(row, 0));
+        ASSERT_TRUE(TouchSynthesis::tapInReach(cell)) << "the cell " << column << "," << row << " is out of reach";
+        scope.clock().advance(1);
+        drainAll();
     }
 
     std::string cellText(int32_t column, int32_t row)
@@ -132,6 +155,30 @@ protected:
     Ref<UIWindow> window;
     Ref<KESTAppleMapViewController> screen;
     Ref<KESTListViewController> list;
+};
+
+// Holds every list's sort queue until released (or the end of the scope): a sort asked for
+// meanwhile waits behind it, so a test sees the list while its sort is still to come.
+class HeldSorts {
+public:
+    HeldSorts()
+        : m_gate(dispatch_semaphore_create(0))
+    {
+        dispatch_async(KESTListViewController::sortQueue(),
+            [gate = m_gate] { dispatch_semaphore_wait(gate, DISPATCH_TIME_FOREVER); });
+    }
+    ~HeldSorts() { release(); }
+    HeldSorts(const HeldSorts&) = delete;
+    HeldSorts& operator=(const HeldSorts&) = delete;
+    void release()
+    {
+        if (m_gate)
+            dispatch_semaphore_signal(m_gate);
+        m_gate = nullptr;
+    }
+
+private:
+    dispatch_semaphore_t m_gate;
 };
 
 const std::vector<TestPlane> kPlanes = {
@@ -539,11 +586,13 @@ TEST_F(KESTListViewControllerTest, AModeSwitchKeepsTheSortTheHeaderShows)
     open();
     tapHeader(5);
     list->toggleLocalArea(nullptr);
+    drainAll();
     EXPECT_EQ(list->gridView()->columnAtIndex(5)->sortOrder(), LDataGridColumnSortOrderAscending);
     EXPECT_EQ(shownRegs(), (std::vector<std::string> { "G-BBBB", "G-AAAA", "G-CCCC" }));
     EXPECT_EQ(cellText(1, 0), "G-BBBB");
     tapHeader(5);
     list->toggleLocalArea(nullptr);
+    drainAll();
     EXPECT_EQ(list->gridView()->columnAtIndex(5)->sortOrder(), LDataGridColumnSortOrderDescending);
     EXPECT_EQ(shownRegs(), (std::vector<std::string> { "z.NO-REG", "G-CCCC", "G-AAAA", "G-BBBB" }));
 }
@@ -580,9 +629,7 @@ TEST_F(KESTListViewControllerTest, APlaneGoneFromTheFeedIsNamedAsItsRowShowsIt)
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0]->message(), c.message);
         alerts[0]->tapButtonAtIndex(0);
-        list->navigationController()->dismissViewControllerAnimatedCompletion(false, nullptr);
-        scope.clock().advance(1);
-        drainAll();
+        close();
     }
 }
 
@@ -617,4 +664,175 @@ TEST_F(KESTListViewControllerTest, SelectingARowWhosePlaneIsGoneSaysSoAndSelects
     EXPECT_EQ(selected, KESTLiveDataManager::sharedInstance()->planeWithADSHEX("400001"));
     EXPECT_NEAR(screen->mapView()->centerCoordinate().latitude, 51.9, 0.1) << "not where the list saw it, 51.47";
     EXPECT_FALSE(screen->presentedViewController());
+}
+
+namespace {
+
+// The registrations of the planes in the order of their altitudes, stable.
+std::vector<std::string> regsByAltitude(std::vector<TestPlane> planes, bool ascending)
+{
+    std::stable_sort(planes.begin(), planes.end(), [&](const TestPlane& a, const TestPlane& b) {
+        return ascending ? a.altitude < b.altitude : b.altitude < a.altitude;
+    });
+    std::vector<std::string> regs;
+    for (const auto& plane : planes)
+        regs.push_back(plane.reg);
+    return regs;
+}
+
+std::vector<std::string> regsOf(const std::vector<TestPlane>& planes)
+{
+    std::vector<std::string> regs;
+    for (const auto& plane : planes)
+        regs.push_back(plane.reg);
+    std::sort(regs.begin(), regs.end());
+    return regs;
+}
+
+// `count` planes with registrations and altitudes in no order of each other.
+std::vector<TestPlane> manyPlanes(int count)
+{
+    std::vector<TestPlane> planes;
+    for (int i = 0; i < count; ++i) {
+        char reg[16];
+        std::snprintf(reg, sizeof reg, "G-%c%c%c%c", 'A' + (i * 7) % 26, 'A' + (i * 3) % 26, 'A' + i / 26 % 26,
+            'A' + i / 676 % 26);
+        planes.push_back({ NSString::stringWithFormat("5%05d", i), reg, 51, 0, double((i * 7919) % 45000) });
+    }
+    return planes;
+}
+
+} // namespace
+
+// A header tap sorts off the main thread: the rows keep the order they had, cells and all, until
+// the sorted order is swapped in, at every size of list.
+TEST_F(KESTListViewControllerTest, AHeaderTapShowsTheOrderBeforeItUntilItsSortIsSwappedIn)
+{
+    for (const auto& planes : { kPlanes, manyPlanes(3000) }) {
+        SCOPED_TRACE(testing::Message() << planes.size() << " planes");
+        publish(planes);
+        open();
+        const auto before = shownRegs();
+        ASSERT_EQ(before, regsOf(planes));
+        {
+            HeldSorts held;
+            touchHeader(5);
+            scope.clock().advance(1);
+            drainAll();
+            EXPECT_EQ(list->gridView()->columnAtIndex(5)->sortOrder(), LDataGridColumnSortOrderAscending);
+            EXPECT_EQ(shownRegs(), before) << "the rows changed before the sort was swapped in";
+            EXPECT_EQ(cellText(1, 0), before[0]);
+        }
+        drainAll();
+        EXPECT_EQ(shownRegs(), regsByAltitude(planes, true));
+        EXPECT_EQ(cellText(1, 0), shownRegs()[0]);
+        EXPECT_EQ(list->gridView()->numberOfRowsForSection(0), planes.size());
+        close();
+    }
+}
+
+// Data that changes while a sort is to come is shown in the sorted column's order: the sort of
+// the planes the list held before is never applied to the new ones.
+TEST_F(KESTListViewControllerTest, DataChangedDuringASortIsShownInTheColumnsOrder)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const Ref<KESTListViewController>&)> change;
+        std::vector<TestPlane> shown;
+    };
+    const Case cases[] = {
+        { "the Nearby button",
+            [](const Ref<KESTListViewController>& list) {
+                auto bar = list->navigationController()->navigationBar();
+                ASSERT_TRUE(TouchSynthesis::tapBarItem(bar, list->navigationItem()->rightBarButtonItem()));
+            },
+            { kPlanes[0], kPlanes[1], kPlanes[3] } },
+        { "new content",
+            [](const Ref<KESTListViewController>& list) {
+                std::vector<Ref<KESTPlane>> planes;
+                for (const auto& plane : list->gridContent()) {
+                    if (plane->reg() != "G-CCCC" && plane->reg() != "z.NO-REG")
+                        planes.push_back(plane);
+                }
+                list->setGridContent(planes);
+            },
+            { kPlanes[1], kPlanes[3] } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        publish(kPlanes);
+        open();
+        {
+            HeldSorts held;
+            touchHeader(5);
+            c.change(list);
+            scope.clock().advance(1);
+            drainAll();
+            EXPECT_EQ(shownRegs(), regsOf(c.shown)) << "the new data is shown in the order it came in meanwhile";
+        }
+        drainAll();
+        EXPECT_EQ(shownRegs(), regsByAltitude(c.shown, true));
+        EXPECT_EQ(list->gridView()->numberOfRowsForSection(0), c.shown.size());
+        EXPECT_EQ(cellText(1, 0), regsByAltitude(c.shown, true)[0]);
+        close();
+    }
+}
+
+// Two header taps before the list's turn ends: the rows end in the second tap's order, whichever
+// sort finishes first.
+TEST_F(KESTListViewControllerTest, TwoHeaderTapsInOneTurnEndInTheSecondsOrder)
+{
+    publish(kPlanes);
+    open();
+    touchHeader(5);
+    touchHeader(0);
+    EXPECT_EQ(list->gridView()->columnAtIndex(0)->sortOrder(), LDataGridColumnSortOrderAscending);
+    drainAll();
+    EXPECT_EQ(list->gridView()->columnAtIndex(5)->sortOrder(), LDataGridColumnSortOrderNone);
+    EXPECT_EQ(shownRegs(), (std::vector<std::string> { "G-CCCC", "G-AAAA", "z.NO-REG", "G-BBBB" }));
+    EXPECT_EQ(cellText(1, 0), "G-CCCC");
+}
+
+// A row tapped while a sort is to come selects the plane the row shows, not the one the sorted
+// order will put there.
+TEST_F(KESTListViewControllerTest, ARowTappedWhileASortIsToComeSelectsThePlaneItShows)
+{
+    publish(kPlanes);
+    open();
+    HeldSorts held;
+    touchHeader(5);
+    ASSERT_EQ(cellText(1, 0), "G-AAAA");
+    tapCell(1, 0);
+    auto selected = std::dynamic_pointer_cast<KESTPlane>(screen->selectedMarker());
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(selected->adshex(), "400002");
+    EXPECT_FALSE(screen->presentedViewController());
+    held.release();
+    drainAll();
+    EXPECT_EQ(std::dynamic_pointer_cast<KESTPlane>(screen->selectedMarker()), selected);
+}
+
+// The list closed before its sort ends goes at once: the sort to come holds nothing of it, and
+// finds nothing to apply its order to.
+TEST_F(KESTListViewControllerTest, AListClosedBeforeItsSortEndsGoesAndTheSortAppliesNothing)
+{
+    publish(kPlanes);
+    open();
+    HeldSorts held;
+    touchHeader(5);
+    auto bar = list->navigationController()->navigationBar();
+    ASSERT_TRUE(TouchSynthesis::tapBarItem(bar, list->navigationItem()->leftBarButtonItem()))
+        << "Close is out of reach";
+    scope.clock().advance(1);
+    drainAll();
+    ASSERT_FALSE(screen->presentedViewController());
+    Weak<KESTListViewController> gone = list;
+    Weak<LatticeDataGrid> grid = list->gridView();
+    list = nullptr;
+    drainAll();
+    EXPECT_TRUE(gone.expired()) << "the sort to come keeps the closed list";
+    EXPECT_TRUE(grid.expired());
+    held.release();
+    drainAll();
+    EXPECT_TRUE(gone.expired());
 }

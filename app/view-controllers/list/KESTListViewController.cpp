@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
+#include <utility>
 
 VX_REGISTER_CREATABLE_CLASS(KESTListViewController);
 
@@ -66,25 +68,48 @@ std::string localized(const std::string& key)
     return NSBundle::mainBundle()->localizedStringForKey(key, "", "");
 }
 
-// The planes in the order of `before` over their keys, read once per plane; equal keys keep the
-// planes' order whichever the direction. The sort moves small records (a number, or a text's
-// first eight bytes, with the plane's place) rather than indexes into the keys, so a comparison
-// rarely reads past the two records it holds (bench/AircraftListBench.cpp times it beside the
-// plain way, at 20,000 and 100,040 planes).
+// The values a column sorts by, one a plane, read from the planes on the main thread: a sort
+// reads only these, so it runs on the sort queue while the planes stay the list's.
+struct SortKeys {
+    bool byNumber = false;
+    std::vector<double> numbers;
+    std::vector<std::string> texts;
+};
+
+SortKeys sortKeysOf(const std::vector<Ref<KESTPlane>>& planes, Field field)
+{
+    SortKeys keys;
+    keys.byNumber = KESTListViewController::sortsByNumber(field);
+    if (keys.byNumber) {
+        keys.numbers.reserve(planes.size());
+        for (const auto& plane : planes)
+            keys.numbers.push_back(KESTListViewController::sortNumber(plane, field));
+    } else {
+        keys.texts.reserve(planes.size());
+        for (const auto& plane : planes)
+            keys.texts.push_back(KESTListViewController::sortText(plane, field));
+    }
+    return keys;
+}
+
+// The planes' places in the order of `before` over their records; equal keys keep the planes'
+// order whichever the direction. The sort moves small records (a number, or a text's first eight
+// bytes, with the plane's place) rather than indexes into the keys, so a comparison rarely reads
+// past the two records it holds (bench/AircraftListBench.cpp times it beside the plain way, at
+// 20,000 and 100,040 planes).
 template <typename Record, typename Before>
-std::vector<Ref<KESTPlane>> sortByRecords(
-    const std::vector<Ref<KESTPlane>>& planes, std::vector<Record> records, bool ascending, Before before)
+std::vector<uint32_t> orderOfRecords(std::vector<Record> records, bool ascending, Before before)
 {
     if (ascending)
         std::stable_sort(records.begin(), records.end(), before);
     else
         std::stable_sort(
             records.begin(), records.end(), [&](const Record& a, const Record& b) { return before(b, a); });
-    std::vector<Ref<KESTPlane>> sorted;
-    sorted.reserve(planes.size());
+    std::vector<uint32_t> order;
+    order.reserve(records.size());
     for (const auto& record : records)
-        sorted.push_back(planes[record.index]);
-    return sorted;
+        order.push_back(record.index);
+    return order;
 }
 
 struct NumberRecord {
@@ -114,32 +139,37 @@ uint64_t prefixOf(const std::string& text)
     return prefix;
 }
 
-std::vector<Ref<KESTPlane>> sortByNumbers(const std::vector<Ref<KESTPlane>>& planes, Field field, bool ascending)
+// The planes' places in the order of their keys: numbers by value, texts in the order of their
+// bytes (as std::string compares them; two records whose first eight bytes differ are told apart
+// by those, the whole texts only where they are the same). Reads only the keys: any thread.
+std::vector<uint32_t> orderOf(const SortKeys& keys, bool ascending)
 {
-    std::vector<NumberRecord> records;
-    records.reserve(planes.size());
-    for (uint32_t i = 0; i < planes.size(); ++i)
-        records.push_back({ KESTListViewController::sortNumber(planes[i], field), i });
-    return sortByRecords(planes, std::move(records), ascending, numberBefore);
-}
-
-// Texts in the order of their bytes (as std::string compares them): two records whose first
-// eight bytes differ are told apart by those; the whole texts only where they are the same.
-std::vector<Ref<KESTPlane>> sortByTexts(const std::vector<Ref<KESTPlane>>& planes, Field field, bool ascending)
-{
-    std::vector<std::string> texts;
-    std::vector<TextRecord> records;
-    texts.reserve(planes.size());
-    records.reserve(planes.size());
-    for (uint32_t i = 0; i < planes.size(); ++i) {
-        texts.push_back(KESTListViewController::sortText(planes[i], field));
-        records.push_back({ prefixOf(texts.back()), i });
+    if (keys.byNumber) {
+        std::vector<NumberRecord> records;
+        records.reserve(keys.numbers.size());
+        for (uint32_t i = 0; i < keys.numbers.size(); ++i)
+            records.push_back({ keys.numbers[i], i });
+        return orderOfRecords(std::move(records), ascending, numberBefore);
     }
-    return sortByRecords(planes, std::move(records), ascending, [&texts](const TextRecord& a, const TextRecord& b) {
+    const auto& texts = keys.texts;
+    std::vector<TextRecord> records;
+    records.reserve(texts.size());
+    for (uint32_t i = 0; i < texts.size(); ++i)
+        records.push_back({ prefixOf(texts[i]), i });
+    return orderOfRecords(std::move(records), ascending, [&texts](const TextRecord& a, const TextRecord& b) {
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix;
         return texts[a.index] < texts[b.index];
     });
+}
+
+std::vector<Ref<KESTPlane>> inOrder(const std::vector<Ref<KESTPlane>>& planes, const std::vector<uint32_t>& order)
+{
+    std::vector<Ref<KESTPlane>> sorted;
+    sorted.reserve(order.size());
+    for (uint32_t index : order)
+        sorted.push_back(planes[index]);
+    return sorted;
 }
 
 bool within(double value, double low, double high)
@@ -234,7 +264,6 @@ void KESTListViewController::viewDidLoad()
         rows->setFont(UIFont::preferredFontForTextStyle(UIFontTextStyleBody));
         rows->setTextColor(UIColor::darkGrayColor());
     }
-    m_sortedGridContent = m_gridContent;
 
     m_gridView->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleWidth
         | UIViewAutoresizingFlexibleRightMargin | UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleHeight
@@ -309,27 +338,80 @@ std::vector<Ref<KESTPlane>> KESTListViewController::snapshotOf(const std::vector
     return copies;
 }
 
+void KESTListViewController::setGridContent(std::vector<Ref<KESTPlane>> planes)
+{
+    showContent(std::move(planes), m_localFilter);
+}
+
 void KESTListViewController::showContent(std::vector<Ref<KESTPlane>> planes, bool local)
 {
     m_gridContent = std::move(planes);
-    m_sortedGridContent = m_gridContent;
+    showUnsorted();
     // A column the user sorted keeps its order and arrow across mode switches: the new planes
-    // come in that order.
-    if (m_gridView) {
-        for (const auto& column : m_gridView->columns()) {
-            int32_t order = column ? column->sortOrder() : LDataGridColumnSortOrderNone;
-            auto field = column ? fieldForTitle(column->title().value_or("")) : std::nullopt;
-            if (order != LDataGridColumnSortOrderNone && field && kColumns[static_cast<size_t>(*field)].sortable) {
-                m_sortedGridContent
-                    = planesSortedByField(m_gridContent, *field, order == LDataGridColumnSortOrderAscending);
-                break;
-            }
-        }
-    }
-    if (m_gridView)
-        m_gridView->reload();
+    // come in that order once sorted.
+    if (auto sorted = sortedColumn())
+        sortBy(sorted->first, sorted->second);
     m_localFilter = local;
     updateFilterButtonTitle();
+}
+
+std::vector<Ref<KESTPlane>> KESTListViewController::sortedGridContent() const
+{
+    return inOrder(m_gridContent, m_order);
+}
+
+const Ref<KESTPlane>* KESTListViewController::planeAtRow(int32_t row) const
+{
+    if (row < 0 || static_cast<size_t>(row) >= m_order.size())
+        return nullptr;
+    return &m_gridContent[m_order[static_cast<size_t>(row)]];
+}
+
+std::optional<std::pair<Field, bool>> KESTListViewController::sortedColumn() const
+{
+    if (!m_gridView)
+        return std::nullopt;
+    for (const auto& column : m_gridView->columns()) {
+        int32_t order = column ? column->sortOrder() : LDataGridColumnSortOrderNone;
+        auto field = column ? fieldForTitle(column->title().value_or("")) : std::nullopt;
+        if (order != LDataGridColumnSortOrderNone && field && kColumns[static_cast<size_t>(*field)].sortable)
+            return std::pair { *field, order == LDataGridColumnSortOrderAscending };
+    }
+    return std::nullopt;
+}
+
+void KESTListViewController::showUnsorted()
+{
+    ++*m_ordersAsked;
+    m_order.resize(m_gridContent.size());
+    std::iota(m_order.begin(), m_order.end(), 0u);
+    if (m_gridView)
+        m_gridView->reload();
+}
+
+void KESTListViewController::sortBy(Field field, bool ascending)
+{
+    uint64_t sort = ++*m_ordersAsked;
+    Weak<KESTListViewController> weak = self<KESTListViewController>();
+    dispatch_async(
+        sortQueue(), [asked = m_ordersAsked, sort, keys = sortKeysOf(m_gridContent, field), ascending, weak] {
+            // Another order asked for, or other planes shown, since: this one would never be shown.
+            if (asked->load() != sort)
+                return;
+            dispatch_async(dispatch_get_main_queue(), [weak, sort, order = orderOf(keys, ascending)]() mutable {
+                if (auto list = weak.lock())
+                    list->swapInOrder(sort, std::move(order));
+            });
+        });
+}
+
+void KESTListViewController::swapInOrder(uint64_t sort, std::vector<uint32_t> order)
+{
+    if (sort != m_ordersAsked->load() || order.size() != m_gridContent.size())
+        return;
+    m_order = std::move(order);
+    if (m_gridView)
+        m_gridView->reload();
 }
 
 void KESTListViewController::updateFilterButtonTitle()
@@ -395,7 +477,13 @@ std::string KESTListViewController::textForField(const Ref<KESTPlane>& plane, Fi
 std::vector<Ref<KESTPlane>> KESTListViewController::planesSortedByField(
     const std::vector<Ref<KESTPlane>>& planes, Field field, bool ascending)
 {
-    return sortsByNumber(field) ? sortByNumbers(planes, field, ascending) : sortByTexts(planes, field, ascending);
+    return inOrder(planes, orderOf(sortKeysOf(planes, field), ascending));
+}
+
+dispatch_queue_t KESTListViewController::sortQueue()
+{
+    static dispatch_queue_t queue = dispatch_queue_create("com.kestravon.volantrix.list-sort", DISPATCH_QUEUE_SERIAL);
+    return queue;
 }
 
 bool KESTListViewController::respondsToSelector(std::string_view selector) const
@@ -406,7 +494,7 @@ bool KESTListViewController::respondsToSelector(std::string_view selector) const
 
 uint32_t KESTListViewController::latticeDataGridNumberOfRowsInSection(const Ref<LatticeDataGrid>&, int32_t)
 {
-    return static_cast<uint32_t>(m_sortedGridContent.size());
+    return static_cast<uint32_t>(m_order.size());
 }
 
 void KESTListViewController::latticeDataGridPrepareCellForDisplay(
@@ -416,23 +504,24 @@ void KESTListViewController::latticeDataGridPrepareCellForDisplay(
     auto coord = cell ? cell->coordinate() : nullptr;
     if (!text || !coord || !coord->column())
         return;
-    int32_t index = coord->rowIndex();
-    if (index < 0 || static_cast<size_t>(index) >= m_sortedGridContent.size())
+    const auto* plane = planeAtRow(coord->rowIndex());
+    if (!plane)
         return;
     auto field = fieldForTitle(coord->column()->title().value_or(""));
     if (!field)
         return;
     if (auto textField = text->textField())
-        textField->setText(textForField(m_sortedGridContent[static_cast<size_t>(index)], *field));
+        textField->setText(textForField(*plane, *field));
 }
 
 void KESTListViewController::latticeDataGridDidSelectRow(const Ref<LatticeDataGrid>&, const Ref<LDataGridRow>& row)
 {
-    if (!row || row->rowIndex() < 0 || static_cast<size_t>(row->rowIndex()) >= m_sortedGridContent.size())
+    const auto* rowPlane = row ? planeAtRow(row->rowIndex()) : nullptr;
+    if (!rowPlane)
         return;
     // The rows hold copies taken when the mode loaded; the map shows the live plane of the same
     // address, if the feed still has it.
-    const auto& shown = m_sortedGridContent[static_cast<size_t>(row->rowIndex())];
+    const auto& shown = *rowPlane;
     auto plane = KESTLiveDataManager::sharedInstance()->planeWithADSHEX(shown->adshex());
     if (!plane) {
         // Named as its row names it: by its registration, else (the feed's placeholder) by its
@@ -457,17 +546,17 @@ void KESTListViewController::latticeDataGridDidSelectRow(const Ref<LatticeDataGr
 }
 
 void KESTListViewController::latticeDataGridDidChangeSortOrderForColumnFrom(
-    const Ref<LatticeDataGrid>& grid, const Ref<LDataGridColumn>& column, int32_t)
+    const Ref<LatticeDataGrid>&, const Ref<LDataGridColumn>& column, int32_t)
 {
     if (!column)
         return;
     int32_t order = column->sortOrder();
     if (order == LDataGridColumnSortOrderNone) {
-        m_sortedGridContent = m_gridContent;
+        // A column reset beside the one now sorted leaves that one's order.
+        if (!sortedColumn())
+            showUnsorted();
     } else if (auto field = fieldForTitle(column->title().value_or(""));
                field && kColumns[static_cast<size_t>(*field)].sortable) {
-        m_sortedGridContent = planesSortedByField(m_gridContent, *field, order == LDataGridColumnSortOrderAscending);
+        sortBy(*field, order == LDataGridColumnSortOrderAscending);
     }
-    if (grid)
-        grid->reload();
 }

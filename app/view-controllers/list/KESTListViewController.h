@@ -2,12 +2,16 @@
 
 #include "app/core/KESTMapBounds.h"
 #include "app/view-controllers/common/KESTBaseCustomViewController.h"
+#include "foundation/Dispatch.h"
 #include "grid/datagrid/LDataGridDataSource.h"
 #include "grid/datagrid/LDataGridDelegate.h"
 
 #include <array>
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class KESTPlane;
@@ -19,6 +23,11 @@ class UIBarButtonItem;
 // column where it allows it; a row tap selects the plane on the map and closes the list. The
 // list is a snapshot: it copies the live planes when it loads a mode. The screen is its grid's
 // data source and delegate. Main thread only.
+//
+// A column's sort costs the main thread no more than reading the column's values: the list sorts
+// those on sortQueue() and swaps the order in on the main thread, the rows keeping the order they
+// had meanwhile (so a row tapped meanwhile is the plane it shows). A newer order asked for, or
+// other planes shown, drops a sort still to come; so does the list going away.
 class KESTListViewController : public KESTBaseCustomViewController,
                                public LDataGridDataSource,
                                public LDataGridDelegate {
@@ -61,8 +70,11 @@ public:
     const KESTMapBounds& boundsArray() const { return m_boundsArray; }
     const Ref<UIBarButtonItem>& filterButton() const { return m_filterButton; }
     const std::vector<Ref<KESTPlane>>& gridContent() const { return m_gridContent; }
-    void setGridContent(std::vector<Ref<KESTPlane>> planes) { m_gridContent = std::move(planes); }
-    const std::vector<Ref<KESTPlane>>& sortedGridContent() const { return m_sortedGridContent; }
+    // Shows other planes, as a mode load does: in the order given, and in the sorted column's
+    // order once sorted.
+    void setGridContent(std::vector<Ref<KESTPlane>> planes);
+    // The planes in the order the rows show them.
+    std::vector<Ref<KESTPlane>> sortedGridContent() const;
 
     // The column shown under a title (compared with the localized column titles); nullopt for
     // any other title.
@@ -79,6 +91,8 @@ public:
     // order.
     static std::vector<Ref<KESTPlane>> planesSortedByField(
         const std::vector<Ref<KESTPlane>>& planes, Field field, bool ascending);
+    // The serial queue every list sorts its planes on. Any thread.
+    static dispatch_queue_t sortQueue();
     // Whether the plane lies inside the bounds, edges included; bounds beyond +-180 degrees of
     // longitude also take the planes on the far side of the antimeridian.
     static bool planeIsInsideBounds(const Ref<KESTPlane>& plane, const KESTMapBounds& bounds);
@@ -98,6 +112,17 @@ private:
     // the list keeps showing (and sorting by) the values it loaded.
     static std::vector<Ref<KESTPlane>> snapshotOf(const std::vector<Ref<KESTPlane>>& planes);
     void showContent(std::vector<Ref<KESTPlane>> planes, bool local);
+    // The column the grid shows sorted, with its direction (true ascending), if one is.
+    std::optional<std::pair<Field, bool>> sortedColumn() const;
+    // The planes in the order they came in, at once.
+    void showUnsorted();
+    // Asks for the planes in the column's order: its values are read now, sorted on the sort
+    // queue and swapped in later, unless another order is asked for or other planes are shown
+    // first.
+    void sortBy(Field field, bool ascending);
+    void swapInOrder(uint64_t sort, std::vector<uint32_t> order);
+    // The plane the row shows, or nullptr past the rows.
+    const Ref<KESTPlane>* planeAtRow(int32_t row) const;
     void updateFilterButtonTitle();
 
     Ref<LatticeDataGrid> m_gridView;
@@ -105,6 +130,10 @@ private:
     KESTMapBounds m_boundsArray;
     Ref<UIBarButtonItem> m_filterButton;
     std::vector<Ref<KESTPlane>> m_gridContent;
-    std::vector<Ref<KESTPlane>> m_sortedGridContent;
+    // The rows' planes, as places in m_gridContent: a sort swaps in the order alone.
+    std::vector<uint32_t> m_order;
     std::array<std::string, kFieldCount> m_localizedTitles;
+    // Counts the orders asked for, an order's sort being swapped in only while it is the last;
+    // shared with the sorts to come, which skip their work once it has moved on.
+    std::shared_ptr<std::atomic<uint64_t>> m_ordersAsked { std::make_shared<std::atomic<uint64_t>>(0) };
 };
