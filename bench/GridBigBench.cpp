@@ -409,7 +409,8 @@ void reportFrames(benchmark::State& state, const Frames& sum, int64_t iterations
 }
 
 // Runs a Big grid of the benchmark's rows a section (first argument) and cells (second) through
-// `sequence` each iteration, timed by its longest frame: `sequence(grid)` gives the event that
+// `sequence` each iteration, timed by its longest frame (the time the mean of those, the counter
+// longestFrame the longest of all, in ms): `sequence(grid)` gives the event that
 // starts it and whether it has settled; `after` puts the grid back, untimed.
 template <typename Sequence, typename After>
 void runFrameSequences(benchmark::State& state, Sequence sequence, After after)
@@ -423,11 +424,13 @@ void runFrameSequences(benchmark::State& state, Sequence sequence, After after)
         auto [event, settled] = sequence(grid);
         Frames frames = runFrames(clock, big, event, settled);
         state.SetIterationTime(frames.longest);
+        sum.longest = std::max(sum.longest, frames.longest);
         sum.total += frames.total;
         sum.count += frames.count;
         after(clock, grid);
     }
     reportFrames(state, sum, state.iterations());
+    state.counters["longestFrame"] = sum.longest * 1000;
     grid = nullptr;
     LGridCellPool::reset();
 }
