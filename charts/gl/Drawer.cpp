@@ -435,7 +435,7 @@ void Drawer::pickLinePoints(RenderData& piece)
     const auto* all = static_cast<const PlainVertex*>(piece.allPoints->data());
     const uint32_t count = piece.allPoints->count();
     if (!piece.linePick)
-        piece.linePick = std::make_shared<const RenderData::LinePick>(surveyLine(all, count));
+        piece.linePick = std::make_shared<RenderData::LinePick>(surveyLine(all, count));
     auto& kept = m_kept;
     kept.clear();
     if (m_linesByPixelColumn)
@@ -444,8 +444,20 @@ void Drawer::pickLinePoints(RenderData& piece)
         kept.clear();
     // The same points as the block drawn now: nothing to build or upload. Only the strips whose
     // runs of columns changed under the moved mapping are built again.
-    if (kept == piece.linePick->kept && (kept.empty() == (piece.vertices == piece.allPoints)))
+    const bool drawsAll = piece.vertices == piece.allPoints;
+    if (kept == piece.linePick->kept && kept.empty() == drawsAll)
         return;
+    piece.linePick->kept = kept;
+    if (!kept.empty() && !drawsAll && piece.vertices->count() == kept.size()) {
+        // As many points as before: written over the drawn block, which keeps its place.
+        auto* vertices = static_cast<PlainVertex*>(piece.vertices->mutableData());
+        for (size_t i = 0; i < kept.size(); ++i)
+            vertices[i] = all[kept[i]];
+        piece.vertices->setDirty(true);
+        enlist(piece.vertices);
+        m_needsRebuffer = true;
+        return;
+    }
     std::shared_ptr<VboData> drawn = piece.allPoints;
     if (!kept.empty()) {
         auto* vertices = allocate<PlainVertex>(kept.size());
@@ -454,9 +466,6 @@ void Drawer::pickLinePoints(RenderData& piece)
         drawn
             = std::make_shared<VboData>(vertices, static_cast<uint32_t>(kept.size()), true, &set(BufferKind::Vertices));
     }
-    auto pick = std::make_shared<RenderData::LinePick>(*piece.linePick);
-    pick->kept = kept;
-    piece.linePick = std::move(pick);
     if (drawn == piece.vertices)
         return;
     // The drawn block takes the place of the one before it in the buffer.
@@ -482,12 +491,13 @@ void Drawer::rebuffer()
 
 namespace {
 
-// A thin line drawn from its vertices alone: no stencil, no sprites, no indices.
+// A thin line strip or set of lines drawn from its vertices alone: no stencil, no sprites, no
+// indices.
 bool isPlainLine(const RenderData& piece)
 {
-    return piece.type == RenderDataType::Line && !piece.stencil.enabled
-        && !(piece.drawAsSprites && piece.lineWidth > 2.0f) && !(piece.indexCount >= 1 && piece.indices)
-        && piece.vertices;
+    return piece.type == RenderDataType::Line && (piece.mode == GL_LINE_STRIP || piece.mode == GL_LINES)
+        && !piece.stencil.enabled && !(piece.drawAsSprites && piece.lineWidth > 2.0f)
+        && !(piece.indexCount >= 1 && piece.indices) && piece.vertices;
 }
 
 bool sameValues(const AnimationValues& a, const AnimationValues& b)
@@ -503,26 +513,87 @@ bool sameTranslation(const LChartGLTranslation& a, const LChartGLTranslation& b)
 
 } // namespace
 
+void Drawer::drawSharedLines()
+{
+    if (m_sharedRun.empty())
+        return;
+    auto& program = *m_sharedProgram;
+    if (m_sharedRun.size() == 1) {
+        const RenderData& piece = *m_sharedRun.front();
+        setAttributes(program, BufferKind::Vertices, 0);
+        gl().DrawArrays(piece.mode, static_cast<GLint>(piece.vertices->offset()), piece.vertexCount);
+        m_sharedRun.clear();
+        return;
+    }
+    // The strips' segments as separate lines, in the pieces' order, indexed from a first vertex
+    // that keeps every index within 16 bits: a new draw begins where a piece lies beyond that.
+    auto& indices = m_sharedIndices;
+    indices.clear();
+    uint32_t base = 0;
+    auto draw = [&] {
+        if (indices.empty())
+            return;
+        setAttributes(program, BufferKind::Vertices, base);
+        gl().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        gl().DrawElements(GL_LINES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, indices.data());
+        indices.clear();
+    };
+    for (const RenderData* piece : m_sharedRun) {
+        const uint32_t first = piece->vertices->offset();
+        const auto count = static_cast<uint32_t>(std::max(piece->vertexCount, 0));
+        if (count > kMaxDrawIndices) {
+            draw();
+            setAttributes(program, BufferKind::Vertices, 0);
+            gl().DrawArrays(piece->mode, static_cast<GLint>(first), piece->vertexCount);
+            continue;
+        }
+        if (indices.empty() || first < base || first + count - base > kMaxDrawIndices) {
+            draw();
+            base = first;
+        }
+        const auto at = static_cast<uint16_t>(first - base);
+        if (piece->mode == GL_LINE_STRIP) {
+            for (uint32_t i = 0; i + 1 < count; ++i) {
+                indices.push_back(static_cast<uint16_t>(at + i));
+                indices.push_back(static_cast<uint16_t>(at + i + 1));
+            }
+        } else {
+            for (uint32_t i = 0; i + 1 < count; i += 2) {
+                indices.push_back(static_cast<uint16_t>(at + i));
+                indices.push_back(static_cast<uint16_t>(at + i + 1));
+            }
+        }
+    }
+    draw();
+    m_sharedRun.clear();
+}
+
 void Drawer::drawSeries(const TypeMap& types)
 {
-    // Plain lines that follow one another with the same mapping, width and animation share one
-    // setting of the program, its uniforms and its attributes: each is then one draw call from
-    // its place in the buffer. A dense line has a piece a bin, thousands of them.
+    // Plain lines that follow one another with the same mapping, width and animation are drawn
+    // together under one setting of the program, its uniforms and its attributes: their segments
+    // as separate lines in one draw call. A dense line has a piece a bin, thousands of them.
     const RenderData* shared = nullptr;
     AnimationValues sharedValues;
-    Program* program = nullptr;
     auto endShared = [&] {
         if (!shared)
             return;
-        finish(*program);
+        drawSharedLines();
+        finish(*m_sharedProgram);
         if (m_opaqueLayer)
             gl().BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         gl().BindTexture(GL_TEXTURE_2D, 0);
         shared = nullptr;
     };
+    // A series' animation values, asked once for its run of pieces.
+    const SeriesHandle* asked = nullptr;
+    AnimationValues values;
     for (const auto& [type, pieces] : types) {
         for (const auto& piece : pieces) {
-            AnimationValues values = m_animationManager->updateValues(*piece.series);
+            if (!asked || !(asked == piece.series.get() || asked->equals(*piece.series))) {
+                values = m_animationManager->updateValues(*piece.series);
+                asked = piece.series.get();
+            }
             if (!values.visible || piece.invisible)
                 continue;
             if (values.running)
@@ -532,19 +603,18 @@ void Drawer::drawSeries(const TypeMap& types)
                 drawPiece(piece, values);
                 continue;
             }
-            if (!shared || shared->mode != piece.mode || shared->lineWidth != piece.lineWidth
+            if (!shared || shared->lineWidth != piece.lineWidth
                 || !sameTranslation(shared->translation, piece.translation) || !sameValues(sharedValues, values)) {
                 endShared();
-                program = &m_resources->program(ProgramKind::CartesianFlat, values.running);
-                useProgram(*program);
-                setTranslation(*program, piece.translation);
-                setAnimation(*program, values);
+                m_sharedProgram = &m_resources->program(ProgramKind::CartesianFlat, values.running);
+                useProgram(*m_sharedProgram);
+                setTranslation(*m_sharedProgram, piece.translation);
+                setAnimation(*m_sharedProgram, values);
                 gl().LineWidth(piece.lineWidth);
-                setAttributes(*program, BufferKind::Vertices, nullptr);
                 shared = &piece;
                 sharedValues = values;
             }
-            gl().DrawArrays(piece.mode, static_cast<GLint>(piece.vertices->offset()), piece.vertexCount);
+            m_sharedRun.push_back(&piece);
         }
     }
     endShared();
@@ -592,12 +662,17 @@ void Drawer::setRadial(Program& program, const RadialTransform& radial)
         gl().UniformMatrix2fv(program.uniform(Uniform::ProjMat), 1, GL_FALSE, radial.projMat);
 }
 
-void Drawer::setAttributes(Program& program, BufferKind kind, const RenderData* piece)
+void Drawer::setAttributes(Program& program, BufferKind kind, const RenderData& piece)
+{
+    setAttributes(program, kind, piece.vertices ? piece.vertices->offset() : 0);
+}
+
+void Drawer::setAttributes(Program& program, BufferKind kind, uint32_t firstVertex)
 {
     const auto& vboSet = set(kind);
     gl().BindBuffer(GL_ARRAY_BUFFER, vboSet.vertexBuffer().name());
     auto stride = static_cast<GLsizei>(vboSet.stride());
-    size_t base = static_cast<size_t>(piece && piece->vertices ? piece->vertices->offset() : 0) * vboSet.stride();
+    size_t base = static_cast<size_t>(firstVertex) * vboSet.stride();
     auto pointer = [&](Attribute slot, GLint size, size_t at) {
         GLint location = program.attribute(slot);
         if (location != -1)
@@ -673,7 +748,7 @@ void Drawer::drawPiece(const RenderData& piece, const AnimationValues& values)
         useProgram(program);
         setTranslation(program, piece.translation);
         setAnimation(program, values);
-        setAttributes(program, BufferKind::Vertices, &piece);
+        setAttributes(program, BufferKind::Vertices, piece);
         drawElementsOrArrays(piece, piece.mode);
         finish(program);
         stencilEnd(piece);
@@ -688,7 +763,7 @@ void Drawer::drawPiece(const RenderData& piece, const AnimationValues& values)
         setUniform(program, Uniform::PixelWidth, pixelWidth);
         setUniform(program, Uniform::PixelHeight, pixelHeight);
         setAnimation(program, values);
-        setAttributes(program, BufferKind::OffsetVertices, &piece);
+        setAttributes(program, BufferKind::OffsetVertices, piece);
         drawElementsOrArrays(piece, piece.mode);
         finish(program);
         stencilEnd(piece);
@@ -710,7 +785,7 @@ void Drawer::drawPiece(const RenderData& piece, const AnimationValues& values)
             setTranslation(*program, piece.translation);
             setUniform(*program, Uniform::PointSize, piece.lineWidth);
             setAnimation(*program, values);
-            setAttributes(*program, BufferKind::Vertices, &piece);
+            setAttributes(*program, BufferKind::Vertices, piece);
             gl().DrawArrays(GL_POINTS, 0, piece.vertexCount);
         } else {
             program = &m_resources->program(ProgramKind::CartesianFlat, animated);
@@ -718,7 +793,7 @@ void Drawer::drawPiece(const RenderData& piece, const AnimationValues& values)
             setTranslation(*program, piece.translation);
             setAnimation(*program, values);
             gl().LineWidth(piece.lineWidth);
-            setAttributes(*program, BufferKind::Vertices, &piece);
+            setAttributes(*program, BufferKind::Vertices, piece);
             drawElementsOrArrays(piece, piece.mode);
         }
         finish(*program);
@@ -736,7 +811,7 @@ void Drawer::drawPiece(const RenderData& piece, const AnimationValues& values)
         setAnimation(program, values);
         stencilBegin(piece);
         gl().LineWidth(piece.lineWidth);
-        setAttributes(program, BufferKind::OffsetVertices, &piece);
+        setAttributes(program, BufferKind::OffsetVertices, piece);
         drawElementsOrArrays(piece, piece.mode);
         finish(program);
         stencilEnd(piece);
@@ -749,7 +824,7 @@ void Drawer::drawPiece(const RenderData& piece, const AnimationValues& values)
         useProgram(program);
         setTranslation(program, piece.translation);
         setAnimation(program, values);
-        setAttributes(program, BufferKind::VerticesWithWidth, &piece);
+        setAttributes(program, BufferKind::VerticesWithWidth, piece);
         gl().DrawArrays(GL_POINTS, 0, piece.vertexCount);
         finish(program);
         gl().BindTexture(GL_TEXTURE_2D, 0);
@@ -768,7 +843,7 @@ void Drawer::drawPiece(const RenderData& piece, const AnimationValues& values)
         useProgram(program);
         setAnimation(program, values);
         setRadial(program, piece.radial);
-        setAttributes(program, BufferKind::RadialVertices, &piece);
+        setAttributes(program, BufferKind::RadialVertices, piece);
         drawElementsOrArrays(piece, GL_TRIANGLES);
         finish(program);
         break;
@@ -785,7 +860,7 @@ void Drawer::drawPiece(const RenderData& piece, const AnimationValues& values)
             setUniform(*program, Uniform::PixelWidth, m_viewportHeight / m_viewportWidth);
             setUniform(*program, Uniform::PointSize, piece.lineWidth * 0.5f);
             setAnimation(*program, values);
-            setAttributes(*program, BufferKind::OffsetVertices, &piece);
+            setAttributes(*program, BufferKind::OffsetVertices, piece);
             drawElementsOrArrays(piece, GL_TRIANGLES);
             normalBlend();
         } else {
@@ -794,7 +869,7 @@ void Drawer::drawPiece(const RenderData& piece, const AnimationValues& values)
             setAnimation(*program, values);
             setRadial(*program, piece.radial);
             gl().LineWidth(piece.lineWidth);
-            setAttributes(*program, BufferKind::Vertices, &piece);
+            setAttributes(*program, BufferKind::Vertices, piece);
             gl().DrawArrays(piece.mode, 0, piece.vertexCount);
         }
         finish(*program);
@@ -813,7 +888,7 @@ void Drawer::drawPiece(const RenderData& piece, const AnimationValues& values)
         setRadial(program, piece.radial);
         premultipliedBlend();
         gl().BindTexture(GL_TEXTURE_2D, piece.texture);
-        setAttributes(program, BufferKind::RadialVertices, &piece);
+        setAttributes(program, BufferKind::RadialVertices, piece);
         drawElementsOrArrays(piece, GL_TRIANGLES);
         gl().BindTexture(GL_TEXTURE_2D, 0);
         normalBlend();

@@ -36,8 +36,9 @@ public:
     // every point.
     void setLinesByPixelColumn(bool byColumn);
     // Whether plain thin lines that follow one another with the same mapping, width and animation
-    // are drawn under one setting of the program (the default), or each with its own: the plain
-    // way, kept for comparison.
+    // are drawn together, their segments as lines in one draw call under one setting of the
+    // program (the default), or each with its own draw and settings: the plain way, kept for
+    // comparison.
     void setLinesShareSettings(bool share);
     void beginFrame(bool reloaded);
     void clearAllVbos();
@@ -178,8 +179,11 @@ private:
     void setTranslation(Program& program, const LChartGLTranslation& translation);
     void setAnimation(Program& program, const AnimationValues& values);
     void setRadial(Program& program, const RadialTransform& radial);
-    // Points the attributes at the piece's vertices (at the buffer's start without a piece).
-    void setAttributes(Program& program, BufferKind set, const RenderData* piece);
+    // Points the attributes at the piece's vertices, or at the set's vertex `firstVertex`.
+    void setAttributes(Program& program, BufferKind set, const RenderData& piece);
+    void setAttributes(Program& program, BufferKind set, uint32_t firstVertex);
+    // Draws the plain lines gathered under the shared settings.
+    void drawSharedLines();
     void drawElementsOrArrays(const RenderData& piece, GLenum mode);
     void finish(Program& program);
     void stencilBegin(const RenderData& piece);
@@ -191,6 +195,10 @@ private:
     bool m_shareLineSettings { true };
     // The points a strip's pick keeps, reused from strip to strip.
     std::vector<uint32_t> m_kept;
+    // Plain lines gathered to be drawn together, their program, and the indices of their segments.
+    std::vector<const RenderData*> m_sharedRun;
+    Program* m_sharedProgram { nullptr };
+    std::vector<uint16_t> m_sharedIndices;
     ErrorHandlerHandleRef m_errorHandler;
     float m_depth { 1 };
     float m_viewportWidth { 1 };

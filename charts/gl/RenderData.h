@@ -101,7 +101,7 @@ struct RenderData {
         uint32_t highest { 0 };
         std::vector<uint32_t> kept;
     };
-    std::shared_ptr<const LinePick> linePick;
+    std::shared_ptr<LinePick> linePick;
     // What the piece was last rendered with, set by the drawer's render.
     RadialTransform drawnRadial;
     LChartGLTranslation drawnTranslation;

@@ -18,6 +18,8 @@ public:
     VboData& operator=(const VboData&) = delete;
 
     const void* data() const { return m_data; }
+    // For writing the items again in place; the block is then dirty and handed to its set again.
+    void* mutableData() { return m_data; }
     uint32_t count() const { return m_count; }
     VboSet* set() const { return m_set; }
     bool isDirty() const { return m_dirty; }

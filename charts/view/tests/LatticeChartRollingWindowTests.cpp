@@ -325,8 +325,9 @@ TEST_F(LatticeChartRollingWindowTest, PointsLeftOutAmongTheDroppedOnesDropNoneTh
 }
 
 // A line far denser than its pixel columns (about 15 points a column), rolled on 17 points a frame
-// across bins: each frame draws what a fresh load of the window draws, pixel for pixel, though the
-// frame builds only the bins at the window's two ends and keeps the rest.
+// across bins: each frame draws what a fresh load of the window drawn the plain way draws, pixel
+// for pixel, though the frame builds only the bins at the window's two ends, keeps the rest and
+// draws its thin line pieces together.
 TEST_F(LatticeChartRollingWindowTest, ADenseRolledLineDrawsEachFrameAsAFreshLoadDraws)
 {
     FatalErrorsThrow fatal;
@@ -357,10 +358,13 @@ TEST_F(LatticeChartRollingWindowTest, ADenseRolledLineDrawsEachFrameAsAFreshLoad
             m_host->settle(0);
             if (frame % 4 != 3)
                 continue;
+            // A fresh load drawn the plain way: each thin line piece under its own settings.
             RollingSource fresh;
             fresh.make = kind.make;
             fresh.window = rolling.window;
-            auto loaded = loadedChart(fresh, false);
+            auto plain = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), 0, 0);
+            plain->canvas()->glView()->drawer().setLinesShareSettings(false);
+            auto loaded = showLoaded(plain, false, &fresh);
             EXPECT_EQ(drawnDifference(*chart, *loaded), "");
             loaded->removeFromSuperview();
             m_host->settle(0);
