@@ -80,7 +80,7 @@ void VboSet::buffer()
         if (entry == m_entries.end() || entry->second != block || !block->isDirty())
             continue;
         if (!block->isPlaced() || block->count() > block->room()) {
-            if (m_end + block->count() > capacityItems) {
+            if (m_end + block->count() + block->count() / 2 > capacityItems) {
                 // No room after the last block: the blocks are laid out again, and where they
                 // would fill more than half the buffer it grows first, so the next time comes
                 // only after as many items again have been placed.
@@ -92,8 +92,11 @@ void VboSet::buffer()
                 }
                 return;
             }
-            block->place(static_cast<uint32_t>(m_end), block->count());
-            m_end += block->count();
+            // Room to grow by half again, so a block replaced by a slightly larger one (a
+            // line's points picked anew) is written in place rather than after the others.
+            const uint32_t room = block->count() + block->count() / 2;
+            block->place(static_cast<uint32_t>(m_end), room);
+            m_end += room;
         }
         if (block->count() > 0)
             gl().BufferSubData(m_target, static_cast<GLintptr>(block->offset()) * m_stride,

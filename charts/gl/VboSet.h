@@ -14,7 +14,8 @@ class VertexBuffer;
 
 // All blocks of one vertex layout (or of the indices) in a single GL buffer. An upload writes only
 // the blocks added since the last one: a block that replaces another of its sequence is written
-// in the old one's place when it fits there, else after the last block placed; a block that goes
+// in the old one's place when it fits there, else after the last block placed, with room to grow by
+// half; a block that goes
 // leaves a gap. When the blocks no longer fit that way they are laid out again one after the other
 // in sequence order (the gaps closed, only moved or new blocks written); the buffer grows in whole
 // increments (the size of the first upload after a clear), and a growth rewrites it. So a frame
