@@ -73,7 +73,12 @@ public:
         , m_args(args)
         , m_count(count)
     {
-        m_out.reserve(format.size() + 16 * count);
+        // Room for the text arguments whole, so that a long one (a page around a document's
+        // body) is copied once, into a string of its size, not grown into one of twice that.
+        size_t size = format.size();
+        for (size_t i = 0; i < count; ++i)
+            size += args[i].kind == FormatArg::Kind::Text ? args[i].text.size() : 16;
+        m_out.reserve(size);
     }
 
     std::string run();

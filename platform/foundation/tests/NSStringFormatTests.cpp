@@ -173,3 +173,24 @@ TEST(NSStringFormat, ArbitraryFormatsNeverMisreadTheirArguments)
         EXPECT_EQ(NSString::stringWithBytes(out.data(), out.size(), NSUTF8StringEncoding), out);
     }
 }
+
+// A long text argument (a document's body put into a page) is copied once, into a string of
+// about the result's size: not grown by doubling into one of twice that, which a page of
+// megabytes would keep for as long as it is held.
+TEST(NSStringFormat, ALongTextArgumentMakesAStringOfTheResultsSize)
+{
+    const std::string body(1 << 20, 'x');
+    const std::string_view view(body);
+    const struct {
+        const char* name;
+        std::string produced;
+    } cases[] = {
+        { "string", NSString::stringWithFormat("<html><body>%@</body></html> %d", body, 7) },
+        { "string view", NSString::stringWithFormat("<p>%@</p><p>%@</p>", view, body) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_GE(c.produced.size(), body.size());
+        EXPECT_LE(c.produced.capacity(), c.produced.size() + 1024) << "bytes held for " << c.produced.size();
+    }
+}
