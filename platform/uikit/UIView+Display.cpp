@@ -220,6 +220,16 @@ bool UIView::displayLayer(CALayer& layer)
     }
     bool pattern = m_backgroundColor && m_backgroundColor->patternImage();
     CGFloat scale = m_layer->contentsScale() > 0 ? m_layer->contentsScale() : UIGraphicsScreenScale();
+    // A view too large for a bitmap (a web view as tall as a long page) can have no picture: it
+    // is drawn where it is rendered, the part within the clip, and its drawing is not run whole
+    // here for nothing.
+    double limit = double(kCGMaximumBitmapDimension);
+    if (std::ceil(static_cast<double>(b.size.width) * scale) > limit
+        || std::ceil(static_cast<double>(b.size.height) * scale) > limit) {
+        layer.setContents(nullptr);
+        UIViewDrawnText::forget(*this);
+        return true;
+    }
     // A view larger than the screen (a scroll view's content, say) most often only holds others,
     // and so does a view of a class another view of which drew nothing: whether it draws anything
     // is found out first without pixels, so that neither the memory nor the time of its display

@@ -519,6 +519,39 @@ TEST_F(RenderTest, AViewLargerThanTheScreenFoundDrawingIsDrawnOnceADisplay)
     EXPECT_GT(pixels.at(CGPointMake(25, 1)).red, 200);
 }
 
+// A view that draws and is too large for a bitmap (a web view as tall as a long page) can have
+// no picture: the display pass does not run its drawing, whole, for nothing, nor says that a
+// bitmap failed each time; the view is drawn where it is rendered, the part within the window.
+TEST_F(RenderTest, AViewThatDrawsTooLargeForABitmapIsDrawnOnlyWhereRendered)
+{
+    auto window = makeKeyWindow(CGSizeMake(160, 120));
+    const struct {
+        const char* name;
+        CGSize size;
+    } cases[] = {
+        { "tall", CGSizeMake(100, 100000) },
+        { "wide", CGSizeMake(40000, 40) },
+    };
+    LogCapture log;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = SometimesBarView::initWithFrame(CGRectMake(0, 0, c.size.width, c.size.height), true);
+        window->addSubview(view);
+        for (int display = 0; display < 3; ++display) {
+            view->setNeedsDisplay();
+            drainAll();
+        }
+        EXPECT_EQ(view->drawings(), 0u) << "times its drawing ran with no picture to show for it";
+        EXPECT_FALSE(view->layer()->contents());
+        ImagePixels pixels(UIApplicationHost::renderKeyWindow());
+        EXPECT_EQ(view->drawings(), 1u);
+        EXPECT_GT(pixels.at(CGPointMake(25, 1)).red, 200) << "the view is not drawn where it shows";
+        view->removeFromSuperview();
+    }
+    for (const auto& message : log.messages())
+        EXPECT_EQ(message.find("failed to allocate"), std::string::npos) << message;
+}
+
 // A view that draws nothing says nothing of the other views of its class: one made after it,
 // which draws, is drawn (of a class whose first view drew nothing, small or larger than the
 // screen), and one made after that, which draws nothing again, keeps no picture.
