@@ -4,6 +4,7 @@
 #include "foundation/NSRunLoop.h"
 #include "foundation/NSTimer.h"
 #include "foundation/ThreadChecks.h"
+#include "graphics/NSValue.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UIOwnMotion.h"
 #include "uikit/UIRefreshControl.h"
@@ -133,7 +134,19 @@ void UIScrollView::setContentOffsetAnimated(CGPoint offset, bool animated)
 void UIScrollView::setContentSize(CGSize size)
 {
     assertIsMainThread();
-    m_contentSize = CGSizeMake(std::max<CGFloat>(0, size.width), std::max<CGFloat>(0, size.height));
+    size = CGSizeMake(std::max<CGFloat>(0, size.width), std::max<CGFloat>(0, size.height));
+    if (CGSizeEqualToSize(size, m_contentSize))
+        return;
+    willChangeValueForKey("contentSize");
+    m_contentSize = size;
+    didChangeValueForKey("contentSize");
+}
+
+Value UIScrollView::valueForKey(const std::string& key)
+{
+    if (key == "contentSize")
+        return Value(NSValue::valueWithCGSize(m_contentSize));
+    return UIView::valueForKey(key);
 }
 
 void UIScrollView::setDecelerationRate(CGFloat rate)
@@ -796,7 +809,7 @@ void UIScrollView::applyZoomScale(CGFloat scale)
     CGSize size = view->bounds().size;
     view->setTransform(CGAffineTransformMakeScale(scale, scale));
     view->setCenter(CGPointMake(size.width * scale / 2, size.height * scale / 2));
-    m_contentSize = CGSizeMake(size.width * scale, size.height * scale);
+    setContentSize(CGSizeMake(size.width * scale, size.height * scale));
     if ((d = delegate()))
         d->scrollViewDidZoom(self);
 }

@@ -82,6 +82,8 @@ public:
     // (not when the offset is already there). Not animated: stops any running scroll first.
     void setContentOffsetAnimated(CGPoint offset, bool animated);
     CGSize contentSize() const { return m_contentSize; }
+    // Negative sides are taken as 0. Observable as "contentSize" (an NSValue of the size): a
+    // change, set here or made by a zoom, tells the observers; the same size set again does not.
     void setContentSize(CGSize size);
     UIEdgeInsets contentInset() const { return m_contentInset; }
     void setContentInset(UIEdgeInsets insets) { m_contentInset = insets; }
@@ -192,6 +194,8 @@ protected:
     }
     // A touch that reached this view (or came up the responder chain to it) and has not been
     // taken by a recognizer or turned into a drag: when it ends, it is a tap.
+    Value valueForKey(const std::string& key) override;
+
     bool isTapInProgress() const { return m_viewTouchDown && !m_dragging; }
     // Subclasses hear about every offset change here before the delegate does.
     virtual void didChangeContentOffset() { }

@@ -1,6 +1,7 @@
 #include "testing/EventRecorder.h"
 #include "testing/HostedWindow.h"
 
+#include "graphics/NSValue.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIScrollView.h"
 #include "uikit/UITouch.h"
@@ -98,6 +99,24 @@ public:
         UIScrollView::setContentOffset(offset);
     }
     int calls { 0 };
+};
+
+// Records each change of an observed key path with the value the object gives for it then.
+class SizeObserver : public NSObject {
+    VX_OBJECT(SizeObserver, NSObject)
+public:
+    explicit SizeObserver(Passkey key)
+        : NSObject(key)
+    {
+    }
+    static Ref<SizeObserver> init() { return make<SizeObserver>(); }
+    void observeValueForKeyPath(const std::string& keyPath, const Ref<NSObject>& object, const Value&, void*) override
+    {
+        auto size = object->valueForKey(keyPath).objectAs<NSValue>();
+        log.add(
+            keyPath + " " + (size ? point(CGPointMake(size->CGSizeValue().width, size->CGSizeValue().height)) : "?"));
+    }
+    EventRecorder log;
 };
 
 class UIScrollViewTest : public HostedWindowTest {
@@ -523,6 +542,27 @@ TEST_F(UIScrollViewTest, ZoomScalesTheDelegatesViewWithinLimits)
     m_delegate->zoomView = nullptr;
     m_scrollView->setZoomScale(1);
     EXPECT_EQ(m_scrollView->zoomScale(), 4);
+}
+
+// The content size is observable, as a view that fills the content (a web view's page laid out
+// again for a new width) needs its owner to hear: every change tells the observers, set or made
+// by a zoom, and a size set again unchanged tells nothing.
+TEST_F(UIScrollViewTest, ObserversHearEachChangeOfTheContentSize)
+{
+    auto content = UIView::initWithFrame(CGRectMake(0, 0, 400, 400));
+    m_scrollView->addSubview(content);
+    m_delegate->zoomView = content;
+    m_scrollView->setMaximumZoomScale(4);
+    auto observer = SizeObserver::init();
+    m_scrollView->addObserver(observer, "contentSize", 0, nullptr);
+    m_scrollView->setContentSize(CGSizeMake(400, 2000));
+    m_scrollView->setContentSize(CGSizeMake(400, 400));
+    m_scrollView->setContentSize(CGSizeMake(400, 400));
+    m_scrollView->setZoomScale(2);
+    m_scrollView->setContentSize(CGSizeMake(-5, 300));
+    EXPECT_THAT(
+        observer->log.take(), ElementsAre("contentSize (400,400)", "contentSize (800,800)", "contentSize (0,300)"));
+    m_scrollView->removeObserver(observer, "contentSize");
 }
 
 } // namespace
