@@ -21,6 +21,8 @@
 #include "uikit/UINavigationItem.h"
 #include "uikit/UIScreen.h"
 
+#include <utility>
+
 #undef HBR_LOG_CLASS
 #define HBR_LOG_CLASS "HBRUpdateViewController"
 
@@ -240,8 +242,13 @@ void HBRUpdateViewController::observeValueForKeyPath(
 
 void HBRUpdateViewController::dropCells()
 {
-    for (const auto& cell : m_cells)
+    // The table keeps the cells it showed for reuse: a dropped row lets go of its page and its
+    // content now, or a long note would stay in memory beside the one that replaced it.
+    for (const auto& cell : m_cells) {
         cell->removeObserver(self<NSObject>(), "webViewSize");
+        cell->removeWebView();
+        cell->setWebViewContent({});
+    }
     m_cells.clear();
 }
 
@@ -259,7 +266,10 @@ void HBRUpdateViewController::configureWebCell(
     if (manager && version->versionText() == manager->currentAppVersion())
         installed = NSString::stringWithFormat(
             "<span style=\"float:right;\"><b>%@</b></span>", HBRLocalizedString(std::string("UpdateInstalled")));
-    bool hasNotes = version->notes().isString() && !version->notes().string().empty();
+    // The notes are read where the version keeps them: a long note is not copied on its way.
+    static const std::string s_noNotes;
+    const std::string& notes = version->notes().isString() ? version->notes().string() : s_noNotes;
+    bool hasNotes = !notes.empty();
     std::string content;
     if (newest && !hasNotes) {
         const char* style = HBRHarborBaseManager::isPreiOS7Environment()
@@ -271,10 +281,9 @@ void HBRUpdateViewController::configureWebCell(
         // The notes are HTML by design; the version text and the detail line are text.
         content = NSString::stringWithFormat("<p><b>%@</b>%@<br/><small>%@</small></p><p>%@</p>",
             HBREscapeMarkup(version->versionString(), HBRMarkup::HTML), installed,
-            HBREscapeMarkup(detail, HBRMarkup::HTML),
-            newest ? version->notes().string() : version->notesOrEmptyString());
+            HBREscapeMarkup(detail, HBRMarkup::HTML), notes);
     }
-    cell->setWebViewContent(content);
+    cell->setWebViewContent(std::move(content));
     cell->setCellBackgroundColor(backgroundColor());
     cell->addWebView();
     cell->textLabel()->setText("");
@@ -444,6 +453,12 @@ std::optional<CGFloat> HBRUpdateViewController::tableViewHeightForRowAtIndexPath
 
 void HBRUpdateViewController::didRotateFromInterfaceOrientation(UIInterfaceOrientation)
 {
-    for (const auto& cell : m_cells)
+    // Every row, the ones out of sight too, lays its page out at the width the table now has.
+    CGFloat width = tableView()->bounds().size.width;
+    for (const auto& cell : m_cells) {
+        CGRect frame = cell->frame();
+        frame.size.width = width;
+        cell->setFrame(frame);
         cell->addWebView();
+    }
 }

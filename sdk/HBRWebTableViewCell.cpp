@@ -8,6 +8,7 @@
 #include "uikit/UILabel.h"
 
 #include <cstdlib>
+#include <utility>
 
 VX_REGISTER_CLASS(HBRWebTableViewCell);
 
@@ -27,9 +28,12 @@ HBRWebTableViewCell::~HBRWebTableViewCell()
     }
 }
 
-void HBRWebTableViewCell::setWebViewContent(const std::string& content)
+void HBRWebTableViewCell::setWebViewContent(std::string content)
 {
-    m_webViewContent = content;
+    if (content == m_webViewContent)
+        return;
+    m_webViewContent = std::move(content);
+    m_pageLoaded = false;
 }
 
 void HBRWebTableViewCell::setWebViewSize(CGSize size)
@@ -64,27 +68,36 @@ void HBRWebTableViewCell::addWebView()
         return;
     CGRect frame = this->frame();
     frame.origin = CGPointZero;
-    if (m_webView) {
+    if (m_webView && m_pageLoaded) {
+        // The web view lays its page out to its new width, in a row out of sight too; the size
+        // it then has is published.
         m_webView->setFrame(frame);
-    } else {
-        m_webView = UIWebView::initWithFrame(frame);
-        m_webView->setHidden(true);
-        m_webView->setBackgroundColor(m_cellBackgroundColor);
-        m_webView->setOpaque(false);
-        m_webView->setDelegate(this, self<NSObject>());
-        m_webView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-        // The page never scrolls on its own; the table scrolls.
-        auto scroll = m_webView->scrollView();
-        scroll->setScrollEnabled(false);
-        scroll->setBounces(false);
-        for (const auto& sub : scroll->subviews())
-            if (std::dynamic_pointer_cast<UIImageView>(sub))
-                sub->setHidden(true);
-        addSubview(m_webView);
+        m_webView->layoutIfNeeded();
+        return;
     }
+    // A page for other content comes in a new web view: the one before goes with its page and
+    // the copies its history keeps.
+    removeWebView();
+    m_webView = UIWebView::initWithFrame(frame);
+    m_webView->setHidden(true);
+    m_webView->setBackgroundColor(m_cellBackgroundColor);
+    m_webView->setOpaque(false);
+    m_webView->setDelegate(this, self<NSObject>());
+    m_webView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    // The page never scrolls on its own; the table scrolls.
+    auto scroll = m_webView->scrollView();
+    scroll->setScrollEnabled(false);
+    scroll->setBounces(false);
+    for (const auto& sub : scroll->subviews())
+        if (std::dynamic_pointer_cast<UIImageView>(sub))
+            sub->setHidden(true);
+    scroll->addObserver(self<NSObject>(), "contentSize", 0, nullptr);
+    addSubview(m_webView);
+    // The viewport names the width of the first load; a later width lays the page out again.
     std::string width = UIDevice::currentDevice()->userInterfaceIdiom() == UIUserInterfaceIdiomPad
         ? NSString::stringWithFormat("%.0f", double(this->frame().size.width))
         : std::string("device-width");
+    m_pageLoaded = true;
     m_webView->loadHTMLStringBaseURL(pageForContentViewportWidth(m_webViewContent, width), nullptr);
 }
 
@@ -102,9 +115,11 @@ void HBRWebTableViewCell::removeWebView()
     if (!m_webView)
         return;
     m_webView->setDelegate(nullptr, {});
+    m_webView->scrollView()->removeObserver(self<NSObject>(), "contentSize");
     m_webView->resignFirstResponder();
     m_webView->removeFromSuperview();
     m_webView = nullptr;
+    m_pageLoaded = false;
 }
 
 void HBRWebTableViewCell::prepareForReuse()
@@ -130,16 +145,34 @@ bool HBRWebTableViewCell::webViewShouldStartLoadWithRequestNavigationType(
 
 void HBRWebTableViewCell::webViewDidFinishLoad(const Ref<UIWebView>& webView)
 {
-    if (m_webViewContent.empty() || !webView)
+    if (m_webViewContent.empty() || !webView || webView != m_webView)
         return;
     showWebView();
-    CGRect frame = webView->frame();
+    fitToPage();
+}
+
+void HBRWebTableViewCell::observeValueForKeyPath(
+    const std::string& keyPath, const Ref<NSObject>& object, const Value& change, void* context)
+{
+    // The loaded page laid out again at a new width; a load under way publishes its size when
+    // it finishes.
+    if (keyPath == "contentSize" && m_webView && object == m_webView->scrollView()) {
+        if (!m_webView->isLoading() && !m_webView->isHidden())
+            fitToPage();
+        return;
+    }
+    UITableViewCell::observeValueForKeyPath(keyPath, object, change, context);
+}
+
+void HBRWebTableViewCell::fitToPage()
+{
+    CGRect frame = m_webView->frame();
     frame.size.height = 1;
-    webView->setFrame(frame);
-    CGSize fitting = webView->sizeThatFits(CGSizeZero);
+    m_webView->setFrame(frame);
+    CGSize fitting = m_webView->sizeThatFits(CGSizeZero);
     // The page's own height decides the row's.
     frame.size.height
-        = std::atoi(webView->stringByEvaluatingJavaScriptFromString("document.body.scrollHeight;").c_str());
-    webView->setFrame(frame);
+        = std::atoi(m_webView->stringByEvaluatingJavaScriptFromString("document.body.scrollHeight;").c_str());
+    m_webView->setFrame(frame);
     setWebViewSize(CGSizeMake(fitting.width > 0 ? fitting.width : frame.size.width, frame.size.height));
 }

@@ -382,9 +382,9 @@ void UIWebView::loadRequest(const Ref<NSURLRequest>& request)
     start({ Load::Kind::Request, request->copy(), {}, {}, {} }, UIWebViewNavigationTypeOther, true);
 }
 
-void UIWebView::loadHTMLStringBaseURL(const std::string& html, const Ref<NSURL>& baseURL)
+void UIWebView::loadHTMLStringBaseURL(std::string html, const Ref<NSURL>& baseURL)
 {
-    start({ Load::Kind::HTMLString, requestForBaseURL(baseURL), sharedBytes(html), "text/html", "utf-8" },
+    start({ Load::Kind::HTMLString, requestForBaseURL(baseURL), sharedBytes(std::move(html)), "text/html", "utf-8" },
         UIWebViewNavigationTypeOther, true);
 }
 

@@ -96,7 +96,8 @@ public:
 
     // A nil request, or one without a URL, is ignored.
     void loadRequest(const Ref<NSURLRequest>& request);
-    void loadHTMLStringBaseURL(const std::string& html, const Ref<NSURL>& baseURL);
+    // The view keeps the HTML it is given (a page built for it is moved in, not copied).
+    void loadHTMLStringBaseURL(std::string html, const Ref<NSURL>& baseURL);
     // The data is a data value (anything else loads an empty page).
     void loadDataMIMETypeTextEncodingNameBaseURL(
         const Value& data, const std::string& mimeType, const std::string& textEncodingName, const Ref<NSURL>& baseURL);

@@ -5,19 +5,43 @@
 
 #include "foundation/NSBundle.h"
 #include "foundation/NSJSONSerialization.h"
+#include "net/DownloadLimits.h"
+#include "testing/PeakMemory.h"
+#include "testing/Sanitizers.h"
+#include "testing/ScreenProbe.h"
+#include "testing/TouchSynthesis.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UIApplication.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIDevice.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UINavigationItem.h"
+#include "uikit/UIScreen.h"
+#include "uikit/UIWebViewPage.h"
 #include "uikit/UIWindow.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
 const std::string kUpdateVersionsURL = std::string(kTestServerURL) + "api/2/apps/" + kTestBetaIdentifier;
+
+// A release note of about `bytes` bytes: a list of one short item after another, as a long
+// changelog has, or paragraphs of running text.
+enum class NoteShape { ShortItems, Paragraphs };
+std::string releaseNote(size_t bytes, NoteShape shape)
+{
+    const bool items = shape == NoteShape::ShortItems;
+    std::string note = items ? "<ul>" : "";
+    note.reserve(bytes + 200);
+    for (int n = 0; note.size() + 200 < bytes; ++n)
+        note += items ? std::string("<li>Fixed a crash")
+                      : "<p>Build " + std::to_string(n)
+                + " shows each flight's track on the map as it climbs through the clouds and turns "
+                  "east over the coast, and keeps its place when the screen turns.</p>";
+    return note + (items ? "</ul>" : "");
+}
 
 class HBRUpdateViewControllerTest : public HarborTest {
 protected:
@@ -226,28 +250,147 @@ TEST_F(HBRUpdateViewControllerTest, RowsAreProvisionalUntilTheirPagesAreMeasured
         cell->webViewShouldStartLoadWithRequestNavigationType(cell->webView(), nullptr, UIWebViewNavigationTypeOther));
 }
 
-// Turned while it is up, the screen lays each version's page out again for the new width, so
-// the notes wrap to the width they now have.
+// Versions with long notes, each in its row, stay shown while the list is dragged and when the
+// screen turns: no row loads its page again, and neither costs the process more than a page's
+// limit. Where the turn changes the screen's width (shown full screen on a phone), each loaded
+// page is laid out again for the new width and the row takes the height the page has there, so
+// the notes wrap to the width they now have; a form sheet on a pad keeps its width and its rows.
 TEST_F(HBRUpdateViewControllerTest, ATurnWhileTheScreenIsUpLaysEachPageOutAgain)
 {
-    setVersions({ entry("9999", 3), entry("9998", 2) });
+    const size_t bytes = 256 * 1024;
+    // A list of short items is as high at any width; paragraphs wrap.
+    const NoteShape shapes[] = { NoteShape::ShortItems, NoteShape::Paragraphs, NoteShape::Paragraphs };
+    setVersions({ entry("9999", 4, releaseNote(bytes, shapes[0])), entry("9998", 3, releaseNote(bytes, shapes[1])),
+        entry("9997", 2, releaseNote(bytes, shapes[2])), entry(m_current, 1) });
+    m_window->setFrame(UIScreen::mainScreen()->bounds());
+    const struct {
+        const char* name;
+        UIUserInterfaceIdiom idiom;
+        UIModalPresentationStyle style;
+        bool widthChanges;
+    } cases[] = {
+        { "pad, form sheet", UIUserInterfaceIdiomPad, UIModalPresentationFormSheet, false },
+        { "phone, full screen", UIUserInterfaceIdiomPhone, UIModalPresentationFullScreen, true },
+    };
+    auto device = UIDevice::currentDevice();
+    const UIUserInterfaceIdiom idiom = device->userInterfaceIdiom();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->setUserInterfaceIdiom(c.idiom);
+        m_manager->setModalPresentationStyle(c.style);
+        auto screen = presentedScreen();
+        ASSERT_TRUE(screen);
+        advance(1.0);
+        auto table = screen->tableView();
+        const auto cells = screen->cells();
+        ASSERT_EQ(cells.size(), 3u);
+        // Each row shows its page, laid out at the row's width and as high as the row. The screen
+        // is looked at outside the stretches whose memory counts: a picture of it is megabytes.
+        auto expectShownAtTheirWidth = [&](const char* when, bool lookAtScreen = true) {
+            SCOPED_TRACE(when);
+            table->layoutIfNeeded();
+            for (size_t row = 0; row < cells.size(); ++row) {
+                SCOPED_TRACE(row);
+                auto webView = cells[row]->webView();
+                ASSERT_TRUE(webView);
+                EXPECT_FALSE(webView->isHidden());
+                EXPECT_EQ(webView->loads().size(), 1u) << "the row loaded its page again";
+                EXPECT_EQ(webView->frame().size.width, table->bounds().size.width);
+                EXPECT_EQ(cells[row]->webViewSize().width, table->bounds().size.width);
+                EXPECT_EQ(cells[row]->webViewSize().height, std::round(webView->contentHeight()));
+                EXPECT_GT(cells[row]->webViewSize().height, 10000);
+                EXPECT_EQ(
+                    table->rectForRowAtIndexPath(NSIndexPath::indexPathForRowInSection(int32_t(row), 0)).size.height,
+                    cells[row]->webViewSize().height);
+            }
+            if (lookAtScreen) {
+                EXPECT_TRUE(ScreenProbe().drawsInside(ScreenProbe::frameInWindow(table))) << "no note shows";
+            }
+        };
+        expectShownAtTheirWidth("shown");
+        const CGFloat upright = table->bounds().size.width;
+        std::vector<CGFloat> heights;
+        for (const auto& cell : cells)
+            heights.push_back(cell->webViewSize().height);
+
+        PeakMemory memory;
+        auto middle = TouchSynthesis::pointInReach(table);
+        ASSERT_TRUE(middle);
+        for (int drag = 0; drag < 3; ++drag) {
+            TouchSynthesis::drag(*middle, CGPointMake(middle->x, middle->y - 300));
+            advance(3.0);
+        }
+        EXPECT_GT(table->contentOffset().y, 300);
+        expectShownAtTheirWidth("dragged", false);
+        UIApplicationHost::setDeviceOrientation(UIDeviceOrientationLandscapeLeft);
+        advance(1.0);
+        int64_t growth = memory.growth();
+        EXPECT_EQ(table->bounds().size.width != upright, c.widthChanges);
+        expectShownAtTheirWidth("turned");
+        for (size_t row = 0; row < cells.size(); ++row) {
+            if (c.widthChanges && shapes[row] == NoteShape::Paragraphs) {
+                EXPECT_LT(cells[row]->webViewSize().height, heights[row]) << "row " << row << " kept its height";
+            } else {
+                EXPECT_EQ(cells[row]->webViewSize().height, heights[row]) << "row " << row;
+            }
+        }
+        std::printf("%s: three notes of %zu KB dragged and turned; the process grew by %.1f MB\n", c.name, bytes / 1024,
+            double(growth) / 1e6);
+#ifndef VX_UNDER_A_SANITIZER
+        EXPECT_LE(growth, DownloadLimit::kWebPage) << "the process grew by " << growth;
+#endif
+        UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
+        advance(1.0);
+        expectShownAtTheirWidth("turned back");
+        for (size_t row = 0; row < cells.size(); ++row)
+            EXPECT_EQ(cells[row]->webViewSize().height, heights[row]) << "row " << row;
+        m_root->dismissViewControllerAnimatedCompletion(false, nullptr);
+        advance(1.0);
+    }
+    device->setUserInterfaceIdiom(idiom);
+}
+
+// A release note near the largest answer the kit reads, made of many short items, is shown with
+// one load of its page, laid out once, and what the screen costs the process while it loads, lays
+// out and draws the note stays within a page's limit and 16 MiB, as a web view alone showing it
+// does: the row's web view does not load the page again for the height its own load gives the
+// row, the row it replaces lets go of its page, and the page, taller than any picture, is not
+// drawn whole for nothing. What the process pays once for a page of that size (the heap it grows
+// to read and lay it out) is paid before it counts, by a note of long paragraphs.
+TEST_F(HBRUpdateViewControllerTest, ALongReleaseNoteCostsAtMostAPagesLimit)
+{
+    const size_t bytes = size_t(DownloadLimit::kWebPage) - 100 * 1024;
+    setVersions({ entry("9999", 2, releaseNote(bytes, NoteShape::Paragraphs)), entry(m_current, 1) });
     auto screen = presentedScreen();
     ASSERT_TRUE(screen);
     advance(1.0);
-    std::vector<size_t> before;
-    for (const auto& cell : screen->cells()) {
-        ASSERT_TRUE(cell->webView());
-        before.push_back(cell->webView()->loads().size());
-    }
-    ASSERT_FALSE(before.empty());
-    UIApplicationHost::setDeviceOrientation(UIDeviceOrientationLandscapeLeft);
+    ASSERT_EQ(screen->cells().size(), 1u);
+    ASSERT_GT(screen->cells()[0]->webViewSize().height, 10000);
+
+    const std::vector<Value> versions { entry("9999", 3, releaseNote(bytes, NoteShape::ShortItems)),
+        entry(m_current, 1) };
+    Weak<UIWebView> replaced = screen->cells()[0]->webView();
+    const uint64_t laidOut = UIWebViewPage::unitsLaidOut();
+    PeakMemory memory;
+    setVersions(versions);
+    EXPECT_TRUE(replaced.expired()) << "the page of the note replaced is kept";
     advance(1.0);
-    for (size_t i = 0; i < before.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(screen->cells()[i]->webView()->loads().size(), before[i] + 1);
-    }
-    UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
-    advance(1.0);
+    UIApplicationHost::runUntilIdle();
+    int64_t growth = memory.growth();
+    ASSERT_EQ(screen->cells().size(), 1u);
+    auto cell = screen->cells()[0];
+    ASSERT_TRUE(cell->webView());
+    EXPECT_FALSE(cell->webView()->isHidden());
+    EXPECT_EQ(cell->webView()->loads().size(), 1u) << "the row loaded its page again";
+    EXPECT_GT(cell->webViewSize().height, 100000);
+    // Its text, in UTF-16 units, is shorter than its bytes: more is a second layout of the page.
+    EXPECT_LE(UIWebViewPage::unitsLaidOut() - laidOut, bytes) << "UTF-16 units laid out";
+    EXPECT_TRUE(ScreenProbe().drawsInside(ScreenProbe::frameInWindow(cell)));
+    std::printf("%.1f MB release note of short items: the process grew by %.1f MB over %zu loads of its page\n",
+        double(bytes) / 1e6, double(growth) / 1e6, cell->webView()->loads().size());
+#ifndef VX_UNDER_A_SANITIZER
+    EXPECT_LE(growth, DownloadLimit::kWebPage + 16 * DownloadLimit::kMiB) << "the process grew by " << growth;
+#endif
 }
 
 TEST_F(HBRUpdateViewControllerTest, UpdateButtonInstallsOnlyWhenThePlatformTakesTheLink)
