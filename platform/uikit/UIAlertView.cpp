@@ -360,6 +360,13 @@ std::vector<Ref<UIAlertView>> UIAlertView::visibleAlerts()
     return shownAlerts();
 }
 
+void UIAlertView::forgetResponderBehindAlertsWithin(const Ref<UIView>& view)
+{
+    auto behind = std::dynamic_pointer_cast<UIView>(responderBehindAlerts().lock());
+    if (behind && view && behind->isDescendantOfView(view))
+        responderBehindAlerts().reset();
+}
+
 void UIAlertView::resetForTesting()
 {
     // The system takes every alert away: each delegate hears that its alert was cancelled.

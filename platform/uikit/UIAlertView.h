@@ -89,6 +89,9 @@ public:
     void tapButtonAtIndex(int32_t index);
     // Takes every visible alert away as the system would, telling each delegate alertViewCancel.
     static void resetForTesting();
+    // An input inside `view` that had the keys when the alerts came up no longer takes them
+    // back when they go: editing there was ended meanwhile.
+    static void forgetResponderBehindAlertsWithin(const Ref<UIView>& view);
 
 private:
     void dismiss(int32_t index, bool animated);

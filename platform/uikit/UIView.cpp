@@ -4,6 +4,7 @@
 #include "foundation/ThreadChecks.h"
 #include "graphics/UIColor.h"
 #include "graphics/UIGraphics.h"
+#include "uikit/UIAlertView.h"
 #include "uikit/UIGestureRecognizer.h"
 #include "uikit/UIViewController.h"
 #include "uikit/UIViewDrawnText.h"
@@ -527,6 +528,8 @@ void UIView::removeGestureRecognizer(const Ref<UIGestureRecognizer>& recognizer)
 bool UIView::endEditing(bool force)
 {
     assertIsMainThread();
+    if (force)
+        UIAlertView::forgetResponderBehindAlertsWithin(self<UIView>());
     auto responder = UIResponder::currentFirstResponder();
     auto view = std::dynamic_pointer_cast<UIView>(responder);
     if (!view || !view->isDescendantOfView(self<UIView>()))

@@ -187,7 +187,8 @@ public:
     // scroll view). Yes by default.
     virtual bool gestureRecognizerShouldBegin(const Ref<UIGestureRecognizer>& recognizer);
 
-    // Resigns the first responder found in this subtree; true when none is left.
+    // Resigns the first responder found in this subtree; true when none is left. Forcing also
+    // ends the editing of an input in the subtree waiting behind an alert to take the keys back.
     bool endEditing(bool force);
 
     // Responder chain: the controller whose view this is, else the superview.

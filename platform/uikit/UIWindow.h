@@ -37,6 +37,10 @@ public:
     UIWindowLevel windowLevel() const { return m_windowLevel; }
     void setWindowLevel(UIWindowLevel level) { m_windowLevel = level; }
     void setHidden(bool hidden) override;
+    // A view put in this window in front of its first responder that takes the touches at the
+    // responder's place (a presented screen, a sheet's dimming, a popover's surround) covers it:
+    // the responder gives up the keys.
+    void didAddSubview(const Ref<UIView>& subview) override;
 
     // Delivers the touches of an event that changed (stationary ones are left out): first to
     // the recognizers of each touch, each recognizer getting its own touches of one phase

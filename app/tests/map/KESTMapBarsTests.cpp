@@ -357,15 +357,8 @@ TEST_F(KESTMapViewControllerBarsTest, TheBookmarkEditorsPopoverKeepsBelowItsButt
 // stops below the navigation bar rather than lying over the search field and the menu.
 TEST_F(KESTMapViewControllerBarsTest, AFilterPopoverPushedUpByTheKeysStaysOffTheBars)
 {
-    Ref<NSManagedObjectContext> context;
-    {
-        NSBundle::setMainBundlePath(VX_SOURCE_DIR "/resources");
-        context = KESTAppDelegate::init()->managedObjectContext();
-        NSBundle::setMainBundlePath({});
-    }
+    auto context = useTheApplicationsStore();
     ASSERT_TRUE(context);
-    KESTFilterDataManager::sharedInstance()->setManagedObjectContext(context);
-    screen->setManagedObjectContext(context);
     for (auto turn :
         { UIDeviceOrientationLandscapeLeft, UIDeviceOrientationLandscapeRight, UIDeviceOrientationPortrait }) {
         SCOPED_TRACE(turn);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/application/KESTAppDelegate.h"
 #include "app/core/KESTFilterDataManager.h"
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlane.h"
@@ -7,6 +8,8 @@
 #include "app/tests/map/MapTestSupport.h"
 #include "app/view-controllers/map/KESTAppleMapViewController.h"
 #include "app/view-controllers/map/KESTMapContainerViewController.h"
+#include "coredata/NSManagedObjectContext.h"
+#include "foundation/NSBundle.h"
 #include "testing/Drain.h"
 #include "testing/URLStubs.h"
 #include "uikit/UIApplicationHost.h"
@@ -16,6 +19,7 @@
 #include "uikit/UITextField.h"
 #include "uikit/UIToolbar.h"
 #include "uikit/UIWindow.h"
+#include "vxbuild/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +80,16 @@ protected:
         drainAll();
         scope.clock().advance(seconds);
         drainAll();
+    }
+    // The application's own store, handed to the filters and the screen as the launch hands it.
+    Ref<NSManagedObjectContext> useTheApplicationsStore()
+    {
+        NSBundle::setMainBundlePath(VX_SOURCE_DIR "/resources");
+        auto context = KESTAppDelegate::init()->managedObjectContext();
+        NSBundle::setMainBundlePath({});
+        KESTFilterDataManager::sharedInstance()->setManagedObjectContext(context);
+        screen->setManagedObjectContext(context);
+        return context;
     }
     // The tablet's upright window, and a feed of one plane, "A1" at (51.5, -0.5): the plane.
     Ref<KESTPlane> uprightWithOnePlane()

@@ -102,6 +102,22 @@ Ref<UIViewController> closableScreen()
     return screen;
 }
 
+// Runs `check` for a field and a text view, each 0, 1 and 3 views deep, with a delegate that
+// lets editing end and one that keeps it, traced as `what` and the kind of input.
+void forEveryKindOfInput(
+    const std::string& what, const std::function<void(bool textView, size_t depth, bool delegateKeepsEditing)>& check)
+{
+    for (bool textView : { false, true }) {
+        for (size_t depth : { 0, 1, 3 }) {
+            for (bool delegateKeepsEditing : { false, true }) {
+                SCOPED_TRACE(what + (textView ? ", a text view" : ", a field") + " " + std::to_string(depth) + " deep"
+                    + (delegateKeepsEditing ? ", its delegate keeps editing" : ""));
+                check(textView, depth, delegateKeepsEditing);
+            }
+        }
+    }
+}
+
 } // namespace
 
 // A text input that has the keys gives them up when it leaves the window, however it leaves:
@@ -180,45 +196,130 @@ TEST(UIFirstResponder, AnInputLeavingTheWindowByAnyPathGivesUpTheKeys)
             } },
     };
     for (const auto& way : ways) {
-        for (bool textView : { false, true }) {
-            for (size_t depth : { 0, 1, 3 }) {
-                for (bool delegateKeepsEditing : { false, true }) {
-                    SCOPED_TRACE(std::string(way.name) + (textView ? ", a text view" : ", a field") + " "
-                        + std::to_string(depth) + " deep"
-                        + (delegateKeepsEditing ? ", its delegate keeps editing" : ""));
-                    HostedWindow host;
-                    UIKeyboard::resetForTesting();
-                    auto delegate = EndingDelegate::init(!delegateKeepsEditing);
-                    auto nested = nestedInput(textView, depth, delegate);
-                    auto leave = way.place(host, nested.outer);
-                    host.settle();
-                    // The bottom of the window, where the keys come up, counts the touches it takes.
-                    auto bottom = TouchCount::initWithFrame(CGRectMake(0, 824, 768, 200));
-                    host.window()->addSubview(bottom);
-                    ASSERT_TRUE(nested.input->becomeFirstResponder());
-                    ASSERT_TRUE(UIKeyboard::isVisible());
-                    EXPECT_TRUE(UIKeyboard::typeText("a"));
+        forEveryKindOfInput(way.name, [&](bool textView, size_t depth, bool delegateKeepsEditing) {
+            HostedWindow host;
+            UIKeyboard::resetForTesting();
+            auto delegate = EndingDelegate::init(!delegateKeepsEditing);
+            auto nested = nestedInput(textView, depth, delegate);
+            auto leave = way.place(host, nested.outer);
+            host.settle();
+            // The bottom of the window, where the keys come up, counts the touches it takes.
+            auto bottom = TouchCount::initWithFrame(CGRectMake(0, 824, 768, 200));
+            host.window()->addSubview(bottom);
+            ASSERT_TRUE(nested.input->becomeFirstResponder());
+            ASSERT_TRUE(UIKeyboard::isVisible());
+            EXPECT_TRUE(UIKeyboard::typeText("a"));
 
-                    leave();
-                    host.settle();
+            leave();
+            host.settle();
 
-                    EXPECT_FALSE(
-                        nested.input->window() && nested.input->window() == host.window() && !host.window()->isHidden())
-                        << "the way out left the input in the window";
-                    EXPECT_FALSE(nested.input->isFirstResponder()) << "the input that left still has the keys";
-                    EXPECT_FALSE(UIResponder::currentFirstResponder());
-                    EXPECT_THAT(delegate->log.take(), ElementsAre("didEnd"));
-                    EXPECT_FALSE(UIKeyboard::isVisible()) << "the keyboard stayed up";
-                    EXPECT_FALSE(UIKeyboard::window());
-                    EXPECT_FALSE(UIKeyboard::typeText("b")) << "the keys typed into an input out of the window";
-                    if (host.window()->isHidden())
-                        host.window()->makeKeyAndVisible();
-                    host.window()->bringSubviewToFront(bottom);
-                    UIApplicationHost::tap(CGPointMake(384, 1000));
-                    EXPECT_EQ(bottom->touches, 1) << "the bottom of the window took no touch";
-                    UIKeyboard::resetForTesting();
-                }
+            EXPECT_FALSE(
+                nested.input->window() && nested.input->window() == host.window() && !host.window()->isHidden())
+                << "the way out left the input in the window";
+            EXPECT_FALSE(nested.input->isFirstResponder()) << "the input that left still has the keys";
+            EXPECT_FALSE(UIResponder::currentFirstResponder());
+            EXPECT_THAT(delegate->log.take(), ElementsAre("didEnd"));
+            EXPECT_FALSE(UIKeyboard::isVisible()) << "the keyboard stayed up";
+            EXPECT_FALSE(UIKeyboard::window());
+            EXPECT_FALSE(UIKeyboard::typeText("b")) << "the keys typed into an input out of the window";
+            if (host.window()->isHidden())
+                host.window()->makeKeyAndVisible();
+            host.window()->bringSubviewToFront(bottom);
+            UIApplicationHost::tap(CGPointMake(384, 1000));
+            EXPECT_EQ(bottom->touches, 1) << "the bottom of the window took no touch";
+            UIKeyboard::resetForTesting();
+        });
+    }
+}
+
+// A text input that has the keys gives them up when something is put in front of it that
+// takes the touches at its place, so that the user can neither see what is typed nor reach the
+// input: a screen presented over it full screen, as a page or a form sheet, a popover shown from
+// elsewhere (whose surround closes it at a touch), any view put over it in the window. It does
+// so even when its delegate would keep editing, and the keyboard goes. What leaves it in reach
+// takes nothing: a popover shown from the input that passes its touches through, a view put
+// beside it or behind it.
+TEST(UIFirstResponder, AnInputCoveredByWhatIsPutInFrontOfItGivesUpTheKeys)
+{
+    struct Cover {
+        const char* name;
+        // Puts something in front of the window's content, where `input` lies.
+        std::function<void(HostedWindow&, const Ref<UIView>& input)> put;
+        bool covers;
+    };
+    auto presented = [](UIModalPresentationStyle style) {
+        return [style](HostedWindow& host, const Ref<UIView>&) {
+            auto screen = UIViewController::init();
+            screen->setModalPresentationStyle(style);
+            host.root()->presentViewControllerAnimatedCompletion(screen, false, nullptr);
+        };
+    };
+    auto popoverFrom = [](CGRect anchor, bool passesTheInputThrough) {
+        return [anchor, passesTheInputThrough](HostedWindow& host, const Ref<UIView>& input) {
+            auto content = UIViewController::init();
+            auto popover = UIPopoverController::initWithContentViewController(content);
+            popover->setPopoverContentSize(CGSizeMake(320, 300));
+            if (passesTheInputThrough)
+                popover->setPassthroughViews({ input });
+            popover->presentPopoverFromRectInViewPermittedArrowDirectionsAnimated(
+                anchor, host.root()->view(), UIPopoverArrowDirectionAny, false);
+        };
+    };
+    const Cover covers[] = {
+        { "a screen presented full screen", presented(UIModalPresentationFullScreen), true },
+        { "a page sheet", presented(UIModalPresentationPageSheet), true },
+        { "a form sheet", presented(UIModalPresentationFormSheet), true },
+        { "a popover shown from elsewhere", popoverFrom(CGRectMake(600, 20, 44, 44), false), true },
+        { "a view put over it in the window",
+            [](HostedWindow& host, const Ref<UIView>&) {
+                host.window()->addSubview(UIView::initWithFrame(CGRectMake(0, 60, 400, 200)));
+            },
+            true },
+        { "a popover shown from the input, passing its touches through",
+            [popoverFrom](HostedWindow& host, const Ref<UIView>& input) {
+                popoverFrom(input->convertRectToView(input->bounds(), host.root()->view()), true)(host, input);
+            },
+            false },
+        { "a view put beside it",
+            [](HostedWindow& host, const Ref<UIView>&) {
+                host.window()->addSubview(UIView::initWithFrame(CGRectMake(500, 300, 100, 100)));
+            },
+            false },
+        { "a view put behind it",
+            [](HostedWindow& host, const Ref<UIView>&) {
+                host.window()->insertSubviewAtIndex(UIView::initWithFrame(host.window()->bounds()), 0);
+            },
+            false },
+    };
+    for (const auto& cover : covers) {
+        forEveryKindOfInput(cover.name, [&](bool textView, size_t depth, bool delegateKeepsEditing) {
+            HostedWindow host;
+            UIKeyboard::resetForTesting();
+            auto delegate = EndingDelegate::init(!delegateKeepsEditing);
+            auto nested = nestedInput(textView, depth, delegate);
+            host.root()->view()->addSubview(nested.outer);
+            host.settle();
+            ASSERT_TRUE(nested.input->becomeFirstResponder());
+            ASSERT_TRUE(UIKeyboard::typeText("a"));
+
+            cover.put(host, nested.input);
+            host.settle();
+
+            ASSERT_TRUE(nested.input->window()) << "the input left the window";
+            if (cover.covers) {
+                EXPECT_FALSE(nested.input->isFirstResponder()) << "the covered input kept the keys";
+                EXPECT_FALSE(UIResponder::currentFirstResponder());
+                EXPECT_THAT(delegate->log.take(), ElementsAre("didEnd"));
+                EXPECT_FALSE(UIKeyboard::isVisible()) << "the keyboard stayed up";
+                EXPECT_FALSE(UIKeyboard::typeText("b")) << "the keys typed into a covered input";
+            } else {
+                EXPECT_TRUE(nested.input->isFirstResponder()) << "an input in reach lost the keys";
+                EXPECT_TRUE(delegate->log.take().empty());
+                EXPECT_TRUE(UIKeyboard::isVisible());
+                EXPECT_TRUE(UIKeyboard::typeText("b"));
             }
-        }
+            UIKeyboard::resetForTesting();
+            UIResponder::resetFirstResponderForTesting();
+        });
     }
 }
