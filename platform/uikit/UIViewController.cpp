@@ -446,11 +446,14 @@ void UIViewController::dismissViewControllerAnimatedCompletion(bool animated, Co
     });
 }
 
-void UIViewController::dismissEverythingOverRootOfWindowAnimated(const Ref<UIWindow>& window, bool animated)
+void UIViewController::dismissEverythingOverRootOfWindowAnimated(
+    const Ref<UIWindow>& window, bool animated, Completion completion)
 {
     assertIsMainThread();
     if (!window)
         return;
+    // Nothing left over the root is typed into, nor waits behind an alert to be.
+    window->endEditing(true);
     // The popovers stand over the root, and their contents present on their own behalf: each
     // goes with what it presents.
     auto popovers = UIPopoverController::visiblePopoversInWindow(window);
@@ -458,9 +461,16 @@ void UIViewController::dismissEverythingOverRootOfWindowAnimated(const Ref<UIWin
         (*popover)->dismissPopoverForUserAnimated(animated);
     // A sheet shown from the root screen, or from what it presents, goes as well.
     UIActionSheet::cancelSheetsCoveredBy(window, nullptr);
-    // What the root presents goes with what that presents in turn, the topmost at once.
-    if (auto root = window->rootViewController(); root && root->m_presented)
-        root->dismissViewControllerAnimatedCompletion(animated, nullptr);
+    // What the root presents goes with what that presents in turn, the topmost at once; one
+    // already going is gone once its transition has run.
+    auto root = window->rootViewController();
+    auto presented = root ? root->m_presented : nullptr;
+    if (presented && !presented->m_beingDismissed)
+        root->dismissViewControllerAnimatedCompletion(animated, std::move(completion));
+    else if (presented)
+        finishTransition(animated, std::move(completion));
+    else if (completion)
+        completion();
 }
 
 // MARK: Status bar, rotation, editing

@@ -166,8 +166,11 @@ public:
     // content presents and the sheets shown from it (its delegate hears of the dismissal as of
     // the user's, without being asked), every action sheet left in the window, and what the root
     // presents, with what that presents in turn, topmost first. The root screen is told it
-    // appears again as the last of them goes.
-    static void dismissEverythingOverRootOfWindowAnimated(const Ref<UIWindow>& window, bool animated);
+    // appears again as the last of them goes. Editing in the window ends with them, and the
+    // keyboard goes. `completion` runs once the root presents nothing any more (at once when it
+    // presented nothing), when a screen may be presented over it.
+    static void dismissEverythingOverRootOfWindowAnimated(
+        const Ref<UIWindow>& window, bool animated, Completion completion = nullptr);
     bool isBeingPresented() const { return m_beingPresented; }
     bool isBeingDismissed() const { return m_beingDismissed; }
     UIModalPresentationStyle modalPresentationStyle() const { return m_presentationStyle; }

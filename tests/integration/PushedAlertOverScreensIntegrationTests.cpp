@@ -11,6 +11,7 @@
 #include "app/view-controllers/detail/KESTPlaneHeaderViewCell.h"
 #include "app/view-controllers/filters/KESTFilterCreateViewController.h"
 #include "app/view-controllers/filters/KESTFilterViewController.h"
+#include "app/view-controllers/intro/KESTIntroViewController.h"
 #include "app/view-controllers/map/KESTMapAnnotation.h"
 #include "app/view-controllers/menu/KESTMenuViewController.h"
 #include "app/view-controllers/settings/KESTSettingsViewController.h"
@@ -28,10 +29,12 @@
 #include "uikit/UIAlertView.h"
 #include "uikit/UIBarButtonItem.h"
 #include "uikit/UIButton.h"
+#include "uikit/UIKeyboard.h"
 #include "uikit/UILabel.h"
 #include "uikit/UINavigationBar.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UIPopoverController.h"
+#include "uikit/UISearchBar.h"
 #include "uikit/UITableView.h"
 #include "uikit/UIToolbar.h"
 #include "uikit/UIWindow.h"
@@ -167,21 +170,67 @@ std::vector<std::string> standingBesideTheRoot(const LaunchedApp& app)
     return names;
 }
 
-} // namespace
+enum class Tour { JumpedPast, StaysUp };
 
-// Whatever a finger has brought up over the map (a popover of its bars or of a plane, a screen
-// presented by the map or from inside a popover, a sheet over either), a flight alert about a
-// live plane is pushed, the device turns and the user taps "View" on it: everything over the
-// map goes at that one tap, the map is in front again, told it appears, and the plane is
-// selected on it.
-TEST(PushedAlertOverScreens, ViewTakesThePresentedScreenAwayAndSelectsThePlaneOnTheMap)
+// A screen or anything else a finger brings up over the map, with the turn the device makes
+// while it is up.
+struct Cover {
+    const char* name;
+    std::function<bool(Finger&, const LaunchedApp&)> open;
+    UIDeviceOrientation turn;
+    Tour tour = Tour::JumpedPast;
+};
+
+// The first-run tour over the map, found as the map screen's container holds it.
+Ref<KESTIntroViewController> tourUp(const LaunchedApp& app)
 {
-    struct Case {
-        const char* name;
-        std::function<bool(Finger&, const LaunchedApp&)> open;
-        UIDeviceOrientation turn;
-    };
-    const Case cases[] = {
+    for (const auto& child : app.container->childViewControllers()) {
+        if (auto intro = std::dynamic_pointer_cast<KESTIntroViewController>(child);
+            intro && intro->isViewLoaded() && intro->view()->window())
+            return intro;
+    }
+    return nullptr;
+}
+
+// The map's search field tapped and, when `typed` is not empty, typed into.
+bool search(Finger& f, const LaunchedApp& app, const std::string& typed)
+{
+    if (!f.tap(app.screen->searchBar()) || !UIKeyboard::isVisible())
+        return false;
+    if (!typed.empty() && !UIKeyboard::typeText(typed))
+        return false;
+    f.settle(2);
+    return true;
+}
+
+// Everything a finger brings up over the map, each reached by touch: a popover of its bars or
+// of a plane, a screen presented by the map or from inside a popover, a sheet over either, the
+// first-run tour, the search's results and the keyboard.
+std::vector<Cover> coversOverTheMap()
+{
+    return {
+        { "the first-run tour", [](Finger&, const LaunchedApp& app) { return bool(tourUp(app)); },
+            UIDeviceOrientationLandscapeLeft, Tour::StaysUp },
+        { "the first-run tour turned to a later page by a swipe",
+            [](Finger& f, const LaunchedApp& app) {
+                auto intro = tourUp(app);
+                if (!intro)
+                    return false;
+                CGRect pager = intro->scrollView()->convertRectToView(intro->scrollView()->bounds(), nullptr);
+                CGPoint middle = CGPointMake(CGRectGetMidX(pager), CGRectGetMidY(pager));
+                TouchSynthesis::drag(middle, CGPointMake(middle.x - 300, middle.y), 6, 0.016);
+                f.settle();
+                return intro->currentPage() == 1;
+            },
+            UIDeviceOrientationPortraitUpsideDown, Tour::StaysUp },
+        { "the search field with the keys", [](Finger& f, const LaunchedApp& app) { return search(f, app, ""); },
+            UIDeviceOrientationLandscapeRight },
+        { "the search's results while typing",
+            [](Finger& f, const LaunchedApp& app) {
+                return search(f, app, "BA")
+                    && !UIPopoverController::visiblePopoversInWindow(app.delegate->window()).empty();
+            },
+            UIDeviceOrientationLandscapeLeft },
         { "the AR screen from its bar button",
             [](Finger& f, const LaunchedApp& app) { return f.tap(app.screen->arBarButtonItem()->customView()); },
             UIDeviceOrientationLandscapeLeft },
@@ -314,62 +363,135 @@ TEST(PushedAlertOverScreens, ViewTakesThePresentedScreenAwayAndSelectsThePlaneOn
             },
             UIDeviceOrientationLandscapeLeft },
     };
-    auto run = [](const Case& c) {
-        HostedWindow host(HostedWindow::Window::None);
-        TemporarySandbox sandbox;
-        resetAppSingletonsForTesting();
-        ServiceSimScope services(heathrowTraffic(41, 400));
-        ASSERT_TRUE(services.started());
-        auto app = launchOntoTheMap();
-        ASSERT_TRUE(app.screen);
-        MKMapView_ZoomLevel::setCenterCoordinateZoomLevelAnimated(app.screen->mapView(), { 51.47, -0.45 }, 7, false);
-        host.clock().advanceInSteps(3);
-        turnDownTheKitsOffer();
-        host.clock().advanceInSteps(1);
+}
+
+// Launches the application onto the map over simulated traffic and brings `c` up over the map
+// by touch; hands over to `then` with a live plane's address, and closes the application after.
+void withCoverOverTheMap(
+    const Cover& c, const std::function<void(const LaunchedApp&, HostedWindow&, const std::string& hex)>& then)
+{
+    HostedWindow host(HostedWindow::Window::None);
+    TemporarySandbox sandbox;
+    resetAppSingletonsForTesting();
+    ServiceSimScope services(heathrowTraffic(41, 400));
+    ASSERT_TRUE(services.started());
+    auto app = launchOntoTheMap();
+    ASSERT_TRUE(app.screen);
+    MKMapView_ZoomLevel::setCenterCoordinateZoomLevelAnimated(app.screen->mapView(), { 51.47, -0.45 }, 7, false);
+    host.clock().advanceInSteps(3);
+    turnDownTheKitsOffer();
+    host.clock().advanceInSteps(1);
+    if (c.tour == Tour::JumpedPast)
         jumpPastTheFirstRunTour(app);
-        host.clock().advanceInSteps(2);
-        MKMapView_ZoomLevel::setCenterCoordinateZoomLevelAnimated(app.screen->mapView(), { 51.47, -0.45 }, 8, false);
-        host.clock().advanceInSteps(3);
-        auto planes = KESTLiveDataManager::sharedInstance()->planeArray();
-        ASSERT_FALSE(planes.empty());
-        std::string hex = planes.back()->adshex();
+    host.clock().advanceInSteps(2);
+    MKMapView_ZoomLevel::setCenterCoordinateZoomLevelAnimated(app.screen->mapView(), { 51.47, -0.45 }, 8, false);
+    host.clock().advanceInSteps(3);
+    auto planes = KESTLiveDataManager::sharedInstance()->planeArray();
+    ASSERT_FALSE(planes.empty());
+    std::string hex = planes.back()->adshex();
 
-        Finger finger(app, host);
-        ASSERT_TRUE(c.open(finger, app)) << c.name << " was not reached by touch";
-        host.clock().advanceInSteps(2);
-        ASSERT_FALSE(standingBesideTheRoot(app).empty() && UIActionSheet::visibleActionSheets().empty())
-            << "nothing stands over the map";
+    Finger finger(app, host);
+    ASSERT_TRUE(c.open(finger, app)) << c.name << " was not reached by touch";
+    host.clock().advanceInSteps(2);
+    ASSERT_FALSE(standingBesideTheRoot(app).empty() && UIActionSheet::visibleActionSheets().empty() && !tourUp(app)
+        && !UIKeyboard::isVisible())
+        << "nothing stands over the map";
+    then(app, host, hex);
+    UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
+    host.clock().advanceInSteps(1);
+    closeTheApp(app);
+}
 
-        app.delegate->applicationDidReceiveRemoteNotificationFetchCompletionHandler(
-            app.application, flightAlertPushAbout(hex), [](UIBackgroundFetchResult) {});
-        host.clock().advanceInSteps(1);
-        UIApplicationHost::setDeviceOrientation(c.turn);
-        host.clock().advanceInSteps(2);
-        auto alerts = UIAlertView::visibleAlerts();
-        ASSERT_FALSE(alerts.empty()) << "the push raised no alert";
-        auto view = buttonOfTheAlertTitled(alerts.back(), "View");
-        ASSERT_TRUE(view) << "the alert has no \"View\" button";
-        TableRowDeletion::tapOn(view);
-        host.clock().advanceInSteps(4);
+// Nothing is left over the map: no screen, popover, sheet, tour or keyboard.
+void expectOnlyTheMapUp(const LaunchedApp& app, const char* after)
+{
+    std::string left;
+    for (const auto& name : standingBesideTheRoot(app))
+        left += " " + name;
+    EXPECT_EQ(left, "") << "over the map after " << after;
+    EXPECT_TRUE(UIActionSheet::visibleActionSheets().empty()) << "a sheet stays over the map";
+    EXPECT_TRUE(UIPopoverController::visiblePopoversInWindow(app.delegate->window()).empty())
+        << "a popover stays over the map";
+    EXPECT_FALSE(tourUp(app)) << "the first-run tour stays over the map";
+    EXPECT_FALSE(UIKeyboard::isVisible()) << "the keyboard stays over the map";
+    EXPECT_FALSE(UIResponder::currentFirstResponder()) << "something still has the keys";
+}
 
-        std::string left;
-        for (const auto& name : standingBesideTheRoot(app))
-            left += " " + name;
-        EXPECT_EQ(left, "") << "over the map after \"View\"";
-        EXPECT_TRUE(UIActionSheet::visibleActionSheets().empty()) << "a sheet stays over the map";
-        EXPECT_EQ(app.container->presentedViewController().get(), nullptr) << "a screen stays presented over the map";
-        EXPECT_TRUE(UIPopoverController::visiblePopoversInWindow(app.delegate->window()).empty())
-            << "a popover stays over the map";
-        EXPECT_TRUE(app.screen->isViewVisible()) << "the map was not told it appears again";
-        auto selected = std::dynamic_pointer_cast<KESTPlane>(app.screen->selectedMarker());
-        bool planeSelected = selected && selected->adshex() == hex;
-        EXPECT_TRUE(planeSelected) << "the plane is not selected on the map";
-        UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
-        host.clock().advanceInSteps(1);
-        closeTheApp(app);
-    };
-    for (const auto& c : cases) {
+// The alert in front's button of that title, tapped.
+bool tapTheAlertsButton(const std::string& title)
+{
+    auto alerts = UIAlertView::visibleAlerts();
+    auto button = alerts.empty() ? nullptr : buttonOfTheAlertTitled(alerts.back(), title);
+    if (button)
+        TableRowDeletion::tapOn(button);
+    return bool(button);
+}
+
+} // namespace
+
+// Whatever a finger has brought up over the map, a flight alert about a live plane is pushed,
+// the device turns and the user taps "View" on it: everything over the map goes at that one
+// tap, the keys with it, the map is in front again, told it appears, and the plane is selected
+// on it.
+TEST(PushedAlertOverScreens, ViewTakesThePresentedScreenAwayAndSelectsThePlaneOnTheMap)
+{
+    for (const auto& c : coversOverTheMap()) {
         SCOPED_TRACE(c.name);
-        run(c);
+        withCoverOverTheMap(c, [&c](const LaunchedApp& app, HostedWindow& host, const std::string& hex) {
+            app.delegate->applicationDidReceiveRemoteNotificationFetchCompletionHandler(
+                app.application, flightAlertPushAbout(hex), [](UIBackgroundFetchResult) {});
+            host.clock().advanceInSteps(1);
+            UIApplicationHost::setDeviceOrientation(c.turn);
+            host.clock().advanceInSteps(2);
+            ASSERT_FALSE(UIAlertView::visibleAlerts().empty()) << "the push raised no alert";
+            ASSERT_TRUE(tapTheAlertsButton("View")) << "the alert has no \"View\" button";
+            host.clock().advanceInSteps(4);
+
+            expectOnlyTheMapUp(app, "\"View\"");
+            EXPECT_EQ(app.container->presentedViewController().get(), nullptr)
+                << "a screen stays presented over the map";
+            EXPECT_TRUE(app.screen->isViewVisible()) << "the map was not told it appears again";
+            auto selected = std::dynamic_pointer_cast<KESTPlane>(app.screen->selectedMarker());
+            bool planeSelected = selected && selected->adshex() == hex;
+            EXPECT_TRUE(planeSelected) << "the plane is not selected on the map";
+        });
+    }
+}
+
+// Whatever a finger has brought up over the map, a message of new charts is pushed and the user
+// answers "OK": what covered the map goes and the charts come up over it, where their "Close"
+// leaves the map in front.
+TEST(PushedAlertOverScreens, OKOnAChartMessageOpensTheChartsWhateverCoversTheMap)
+{
+    for (const auto& c : coversOverTheMap()) {
+        SCOPED_TRACE(c.name);
+        withCoverOverTheMap(c, [](const LaunchedApp& app, HostedWindow& host, const std::string&) {
+            auto chartMessage = Value::dictionary({ { "aps", Value::dictionary({ { "alert", Value("New charts") } }) },
+                { "custom",
+                    Value::dictionary({ { "chart", Value(1) }, { "message", Value("New charts are available") } }) } });
+            app.delegate->applicationDidReceiveRemoteNotificationFetchCompletionHandler(
+                app.application, chartMessage, [](UIBackgroundFetchResult) {});
+            host.clock().advanceInSteps(1);
+            ASSERT_TRUE(tapTheAlertsButton("OK")) << "the message has no \"OK\" button";
+            host.clock().advanceInSteps(4);
+
+            auto navigation
+                = std::dynamic_pointer_cast<UINavigationController>(app.container->presentedViewController());
+            auto charts
+                = navigation ? std::dynamic_pointer_cast<KESTChartView>(navigation->topViewController()) : nullptr;
+            ASSERT_TRUE(charts) << "the charts did not come";
+            EXPECT_TRUE(charts->isViewVisible());
+            EXPECT_TRUE(UIPopoverController::visiblePopoversInWindow(app.delegate->window()).empty())
+                << "a popover stands over the charts";
+            EXPECT_FALSE(tourUp(app)) << "the first-run tour stands with the charts";
+            EXPECT_FALSE(UIKeyboard::isVisible()) << "the keyboard stands over the charts";
+
+            Finger finger(app, host);
+            ASSERT_TRUE(finger.tapItem(navigation->navigationBar(), charts->navigationItem()->leftBarButtonItem()))
+                << "the charts' \"Close\" is out of reach";
+            host.clock().advanceInSteps(2);
+            expectOnlyTheMapUp(app, "the charts' \"Close\"");
+            EXPECT_EQ(app.container->presentedViewController().get(), nullptr) << "the charts stay";
+        });
     }
 }

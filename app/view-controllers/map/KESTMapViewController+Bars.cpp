@@ -332,6 +332,7 @@ void KESTMapViewController::showIntroView()
     // "Jump in" button lies: it stays out of sight while the tour is up, or it would peek out
     // under the button as a small dark bar.
     m_banner.setHiddenForTour(true);
+    m_intro = intro;
     intro->beginIntroWithCompletionHandler([weak = Weak<KESTMapViewController>(protectedSelf())] {
         KESTSettingsManager::sharedInstance()->setValueForSetting(Value(true), "kHasShownIntroView");
         if (auto screen = weak.lock())
@@ -422,7 +423,12 @@ void KESTMapViewController::chartAlert(const std::string& text)
         auto screen = weak.lock();
         if (!screen || isCancel)
             return;
-        auto charts = UINavigationController::initWithRootViewController(KESTChartView::init());
-        screen->presentViewControllerAnimatedCompletion(charts, true, nullptr);
+        // The charts come over the map whatever covers it: what does closes first, as the user
+        // asked for the charts, and a screen cannot be presented over another.
+        screen->bringMapToFront([weak] {
+            if (auto screen = weak.lock())
+                screen->presentViewControllerAnimatedCompletion(
+                    UINavigationController::initWithRootViewController(KESTChartView::init()), true, nullptr);
+        });
     });
 }

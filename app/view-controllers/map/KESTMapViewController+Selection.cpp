@@ -7,6 +7,7 @@
 #include "app/core/KESTSettingsManager.h"
 #include "app/view-controllers/airport/KESTAirportViewController.h"
 #include "app/view-controllers/detail/KESTDetailViewController.h"
+#include "app/view-controllers/intro/KESTIntroViewController.h"
 #include "app/view-controllers/map/KESTMapAnnotation.h"
 #include "app/view-controllers/map/KESTMapController.h"
 #include "mapkit/MKMapView.h"
@@ -108,11 +109,14 @@ void KESTMapViewController::dismissMapPopover()
     m_markerPopover.dismiss();
 }
 
-void KESTMapViewController::bringMapToFront()
+void KESTMapViewController::bringMapToFront(std::function<void()> then)
 {
     if (!isViewLoaded())
         return;
-    UIViewController::dismissEverythingOverRootOfWindowAnimated(view()->window(), true);
+    // The tour lies over the map inside the root screen, where no presentation is.
+    if (auto intro = m_intro.lock())
+        intro->endIntro();
+    UIViewController::dismissEverythingOverRootOfWindowAnimated(view()->window(), true, std::move(then));
     if (auto navigation = navigationController())
         navigation->popToRootViewControllerAnimated(true);
 }

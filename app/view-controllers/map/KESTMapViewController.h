@@ -30,6 +30,7 @@ class CADisplayLink;
 class CLLocationManager;
 class KESTAnnotation;
 class KESTDetailViewController;
+class KESTIntroViewController;
 class KESTMapController;
 class KESTSearchViewController;
 class MKMapView;
@@ -134,9 +135,11 @@ public:
     void dismissMapPopover();
     // Brings the map to the front, whatever covers it: every popover in the window (this screen's
     // own among them, forgotten as when the user closes them), every sheet, every screen
-    // presented over the map, whoever presented it, and any screen pushed over the map close as
-    // the user sees them close. What shows the user a plane on the map calls it.
-    void bringMapToFront();
+    // presented over the map, whoever presented it, any screen pushed over the map and the
+    // first-run tour close as the user sees them close, and the keyboard goes. What shows the
+    // user a plane on the map calls it. `then` runs once nothing is presented over the map any
+    // more, when a screen may be.
+    void bringMapToFront(std::function<void()> then = nullptr);
     void popoverControllerDidDismissPopover(const Ref<UIPopoverController>& popover) override;
     // The menu's popover stands again against its button when the interface turns.
     void popoverControllerWillRepositionPopoverToRectInView(
@@ -288,4 +291,6 @@ private:
     KESTMapBarPopover m_barPopover;
     KESTMapBanner m_banner;
     KESTMapMarkerPopover m_markerPopover;
+    // The first-run tour while it is up.
+    Weak<KESTIntroViewController> m_intro;
 };
