@@ -58,9 +58,9 @@ Ref<LGridCell> headerOf(const Ref<LatticeDataGrid>& grid, const std::string& tit
 
 } // namespace
 
-// The menu opens the aircraft list over the simulated traffic; header taps sort it by
-// registration and then by altitude; a tapped row selects that plane on the map and closes the
-// list.
+// The menu's button and row open the aircraft list over the simulated traffic; header taps
+// sort it by registration and then by altitude; a tapped row selects that plane on the map and
+// closes the list and the menu.
 TEST(AircraftListIntegration, OpenSortTwiceAndSelectOnTheMap)
 {
     HostedWindow host(HostedWindow::Window::None);
@@ -82,16 +82,20 @@ TEST(AircraftListIntegration, OpenSortTwiceAndSelectOnTheMap)
     auto live = KESTLiveDataManager::sharedInstance()->planeArray();
     ASSERT_GT(live.size(), 1000u);
 
-    // Menu, then its "List View" row.
+    jumpPastTheFirstRunTour(app);
+    host.settle(2);
+
+    // The menu's bar button, then its "List View" row.
     ASSERT_TRUE(screen->menuBarButtonItem());
-    screen->showMenu(screen->menuBarButtonItem()->customView());
+    ASSERT_TRUE(TouchSynthesis::tapInReach(screen->menuBarButtonItem()->customView())) << "the menu is out of reach";
     host.settle(1);
     ASSERT_TRUE(screen->poc());
     auto menuNavigation = std::dynamic_pointer_cast<UINavigationController>(screen->poc()->contentViewController());
     ASSERT_TRUE(menuNavigation);
     auto menu = std::dynamic_pointer_cast<KESTMenuViewController>(menuNavigation->viewControllers().front());
     ASSERT_TRUE(menu);
-    menu->tableViewDidSelectRowAtIndexPath(menu->tableView(), NSIndexPath::indexPathForRowInSection(2, 0));
+    ASSERT_TRUE(TouchSynthesis::tapRow(menu->tableView(), NSIndexPath::indexPathForRowInSection(2, 0)))
+        << "\"List View\" is out of reach";
     host.settle(1);
     // The menu presents from the controller that defines the presentation context.
     Ref<UIViewController> shown;
@@ -133,7 +137,8 @@ TEST(AircraftListIntegration, OpenSortTwiceAndSelectOnTheMap)
         [](const Ref<KESTPlane>& a, const Ref<KESTPlane>& b) { return a->altitude() < b->altitude(); }));
 
     // A tap on the third row selects its plane on the map (the live plane of the row's address:
-    // the list shows copies taken when it loaded) and closes the list.
+    // the list shows copies taken when it loaded) and closes the list and the menu it was opened
+    // from: the map is in front with the plane on it.
     auto chosen = KESTLiveDataManager::sharedInstance()->planeWithADSHEX(list->sortedGridContent()[2]->adshex());
     ASSERT_TRUE(chosen);
     grid->setContentOffset(CGPointMake(0, 0));
@@ -144,6 +149,9 @@ TEST(AircraftListIntegration, OpenSortTwiceAndSelectOnTheMap)
     host.settle(2);
     EXPECT_EQ(screen->selectedMarker(), chosen);
     EXPECT_FALSE(list->presentingViewController());
+    EXPECT_TRUE(UIPopoverController::visiblePopoversInWindow(app.delegate->window()).empty())
+        << "the menu stays over the map";
+    EXPECT_TRUE(screen->isViewVisible()) << "the map was not told it appears again";
     CLLocationCoordinate2D center = screen->mapView()->centerCoordinate();
     KESTLocation at = chosen->coordinate();
     EXPECT_NEAR(center.latitude, at.latitude, 0.05);

@@ -537,12 +537,16 @@ void KESTListViewController::latticeDataGridDidSelectRow(const Ref<LatticeDataGr
         alert->show();
         return;
     }
-    if (auto map = KESTMapController::sharedInstance()->mapViewController())
+    // The user is shown the plane: the list goes with whatever else covers the map (the menu's
+    // popover it was opened from among them).
+    if (auto map = KESTMapController::sharedInstance()->mapViewController()) {
+        map->bringMapToFront();
         map->selectAnnotationMakeVisible(plane, true);
-    if (auto navigation = navigationController())
+    } else if (auto navigation = navigationController()) {
         navigation->dismissViewControllerAnimatedCompletion(true, nullptr);
-    else
+    } else {
         dismissViewControllerAnimatedCompletion(true, nullptr);
+    }
 }
 
 void KESTListViewController::latticeDataGridDidChangeSortOrderForColumnFrom(
