@@ -596,3 +596,58 @@ TEST(FilterEditorObjects, NothingOutlivesTheEditorAndItsContext)
 }
 
 } // namespace
+
+// Typed text reads as typed, not as a placeholder: an airline typed into a new condition's
+// field is drawn clearly darker than the same letters drawn as the field's placeholder, while
+// the field has the keys and after Return.
+TEST_F(FilterEditor, TypedTextIsDrawnDarkerThanAPlaceholder)
+{
+    URLStubs stubs; // the service's suggestions for what is typed are not there
+    stubs.add(URLStubSpec::hostNotFound("http://feed.invalid/"));
+    auto editor = open();
+    auto settle = [&] {
+        scope.map().clock().advance(1);
+        drainAll();
+    };
+    auto heading = ScreenHost::cellAt(editor->tableView(), 0, 0);
+    ASSERT_TRUE(heading && TouchSynthesis::tapInReach(heading->accessoryView()))
+        << "the airline heading's add button is out of reach";
+    settle();
+    auto field = std::dynamic_pointer_cast<UITextField>(UIResponder::currentFirstResponder());
+    ASSERT_TRUE(field) << "the new row did not take the keys";
+    // The darkest grey drawn inside the field, its border left out: the core of the letters.
+    auto darkestInk = [&] {
+        ScreenProbe probe;
+        CGRect inside = CGRectInset(ScreenProbe::frameInWindow(field), 3, 3);
+        int darkest = 255;
+        for (CGFloat y = CGRectGetMinY(inside); y < CGRectGetMaxY(inside); y += 0.25f) {
+            for (CGFloat x = CGRectGetMinX(inside); x < CGRectGetMaxX(inside); x += 0.25f)
+                darkest = std::min(darkest, probe.colourAt(CGPointMake(x, y)).brightness());
+        }
+        return darkest;
+    };
+    auto placeholderInk = [&] {
+        std::string typed = field->text();
+        field->setText("");
+        field->setPlaceholder(typed);
+        int ink = darkestInk();
+        field->setPlaceholder("");
+        field->setText(typed);
+        return ink;
+    };
+
+    ASSERT_TRUE(UIKeyboard::typeText("FC"));
+    settle();
+    ASSERT_EQ(field->text(), "FC");
+    int whileTyping = darkestInk();
+    int asPlaceholder = placeholderInk();
+    EXPECT_LT(whileTyping, asPlaceholder - 60)
+        << "typed \"FC\" is drawn as light as a placeholder: " << whileTyping << " against " << asPlaceholder;
+
+    ASSERT_TRUE(UIKeyboard::pressReturn());
+    settle();
+    ASSERT_FALSE(field->isFirstResponder());
+    int afterReturn = darkestInk();
+    EXPECT_LT(afterReturn, placeholderInk() - 60)
+        << "the stored \"FC\" is drawn as light as a placeholder: " << afterReturn;
+}

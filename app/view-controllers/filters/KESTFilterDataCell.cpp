@@ -39,7 +39,9 @@ void KESTFilterDataCell::prepareForReuse()
 
 void KESTFilterDataCell::textFieldDidBeginEditing(const Ref<UITextField>& field)
 {
-    field->setTextColor(UIColor::grayColor());
+    // Grey while typed into, black once the value is taken; a dark grey, so that what is typed
+    // does not read as a placeholder's light grey.
+    field->setTextColor(UIColor::darkGrayColor());
 }
 
 void KESTFilterDataCell::textFieldDidEndEditing(const Ref<UITextField>& field)
