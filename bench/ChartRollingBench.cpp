@@ -133,6 +133,10 @@ struct ShownWindow {
 // 10,000 points 4.2 (4.9) ms, 100,000 20.7 (24.1) ms, 1,000,000 289 (352) ms; the prefix dropped
 // in one step and the extremes kept as points come and go, 3.5 (4.1), 14.8 (16.8) and 156 (186)
 // ms: what is left grows with the window in the drawing, not in the window's bookkeeping.
+// (points in the window, thin lines drawn together or 0 for the plain way). 2026-12-18 11:22,
+// load 43-55, the drawing uploading only what changed: 3.9, 11.3 and 90 ms; the plain way of
+// drawing the lines 5.8, 16.8 and 94 ms. Presenting the software-rendered frame and the labels
+// take some 2.5 ms of it at any size.
 void BM_RollingWindowFrame(benchmark::State& state)
 {
     ShownWindow shown(static_cast<int32_t>(state.range(0)));
