@@ -26,10 +26,11 @@ public:
     virtual int32_t firstVisibleNonFrozenColumnIndex() const = 0;
     virtual uint32_t innerNumberOfFrozenColumns() const = 0;
     virtual LGridRow lastFrozenRow() = 0;
-    // Grows the window at its far edge until it holds `row`, no row is left to add, or `going`
-    // answers false, asked after each row: the client may end the drag from inside its answer
-    // for a cell of a row taken in, and a reload that ends it lays the window out anew.
-    virtual void growWindowDownToRow(LGridRow row, const std::function<bool()>& going) = 0;
+    // Grows the window at its far edge until it holds `row` or no row is left to add.
+    virtual void growWindowDownToRow(LGridRow row) = 0;
+    // Runs `step` as one operation of the grid's: a call the client makes from inside news or an
+    // answer the step asks for (a reload among them) waits until the step is done.
+    virtual void runAsOneOperation(const std::function<void()>& step) = 0;
 
     // Layout.
     // The window lets go of the lines that left sight while it kept the held one.

@@ -33,15 +33,14 @@ bool atOrAfterFirstRow(LGridRow row)
 void LGridLineDrag::switchRowsIfNeeded()
 {
     auto protectedGrid = m_window.gridView();
-    // A row taken in at the window's edge asks the client for its cells, and a client reloading
-    // from inside its answer ends the drag and lays the window out from its data: the step stops
-    // there, as the cells it holds may stand for other rows now (so it does when the client ends
-    // the drag from inside the news of a switch).
-    const uint64_t drag = m_dragNumber;
+    // Each step is one of the grid's operations (the press's, a reveal scroll's end, a hover's
+    // expansion): a reload the client asks for from inside its answer for a cell taken in at the
+    // window's edge, or the news of a switch, waits for the step, which goes on with the cells it
+    // holds and asks and tells the client nothing more, and then ends the drag.
     int32_t reference = m_window.firstVisibleColumnIndex();
     LGridRow dragged = m_draggingIndex->row();
     auto draggedCell = m_cells.loadAndRetrieveCellAtColAtRow(reference, dragged);
-    if (!draggedCell || !stillGoing(drag))
+    if (!draggedCell)
         return;
 
     // Hovering over a collapsed section's header for a second expands it.
@@ -67,7 +66,7 @@ void LGridLineDrag::switchRowsIfNeeded()
                 m_window.gridView(), "expandHeader:",
                 [this, weak = Weak<UIView>(protectedGrid), section] {
                     if (weak.lock())
-                        expandHeader(section);
+                        m_window.runAsOneOperation([&] { expandHeader(section); });
                 },
                 1.0);
         }
@@ -89,26 +88,16 @@ void LGridLineDrag::switchRowsIfNeeded()
         if (next.section >= 0 && m_geometry.sectionIsValidWithIndex(static_cast<uint32_t>(next.section)))
             nextCell = m_cells.safelyRetrieveCellAtColAtRow(reference, next);
     }
-    if (!stillGoing(drag))
-        return;
-    // Tells the client of a switch; false when the client ended the drag from inside the news (a
-    // reload ends it, and the rows the drag would go on with may be gone from the new data). The
-    // held row is at its new place before the client hears of it: a client scrolling from inside
-    // the news has the window keep the held row there, not the neighbour now at its old place.
-    auto tellSwitch = [&](LGridRow from, LGridRow to) {
-        m_client.rowHasBeenSwitchedWithRow(from, to);
-        return stillGoing(drag);
-    };
+    // The held row is at its new place before the client hears of a switch: a client scrolling
+    // from inside the news has the window keep the held row there, not the neighbour now at its
+    // old place.
 
     if (previousCell && top < previousCell->center().y && !previousCell->verticallyFrozen()
         && !previousCell->isCollapsed()) {
         switchRowWithStaticRow(previous, true);
-        if (!stillGoing(drag))
-            return;
         m_cells.updateSelectedCellGridCoordsForRowSwitchingWithRow(dragged, previous);
         m_draggingIndex->setRow(previous);
-        if (!tellSwitch(dragged, previous))
-            return;
+        m_client.rowHasBeenSwitchedWithRow(dragged, previous);
         // Reveal the row above when it has gone under the frozen rows or the top edge.
         if (LGridRowGreaterThanRow(m_draggingIndex->row(), m_geometry.findRowAfterRow(m_window.lastFrozenRow()))) {
             LGridRow above = m_geometry.findRowBeforeRowIgnoringCollapsedSections(previous, true);
@@ -127,8 +116,7 @@ void LGridLineDrag::switchRowsIfNeeded()
                 LGridRow beyond = m_geometry.findRowBeforeRowIgnoringCollapsedSections(above, true);
                 auto beyondCell
                     = atOrAfterFirstRow(beyond) ? m_cells.safelyRetrieveCellAtColAtRow(reference, beyond) : nullptr;
-                if (stillGoing(drag) && atOrAfterFirstRow(beyond) && a < boundary
-                    && !(beyondCell && beyondCell->isCollapsed())) {
+                if (atOrAfterFirstRow(beyond) && a < boundary && !(beyondCell && beyondCell->isCollapsed())) {
                     CGPoint offset = m_window.contentOffset();
                     m_window.setContentOffsetAnimatedBoundedByContentSize(
                         CGPointMake(offset.x, offset.y - (boundary - a)), true, true);
@@ -142,18 +130,15 @@ void LGridLineDrag::switchRowsIfNeeded()
     if (nextCell && nextCell->center().y < bottom && !nextCell->verticallyFrozen() && !nextCell->isCollapsed()) {
         LGridRow from = m_draggingIndex->row();
         switchRowWithStaticRow(next, true);
-        if (!stillGoing(drag))
-            return;
         m_cells.updateSelectedCellGridCoordsForRowSwitchingWithRow(from, next);
         m_draggingIndex->setRow(next);
-        if (!tellSwitch(from, next))
-            return;
+        m_client.rowHasBeenSwitchedWithRow(from, next);
         // Reveal the row below when it lies beyond the bottom edge.
         if (LGridRowLessThanRow(m_draggingIndex->row(), m_geometry.lastRow())) {
             LGridRow below = m_geometry.findRowAfterRowIgnoringCollapsedSections(next, true);
             if (below.section >= 0 && m_geometry.sectionIsValidWithIndex(static_cast<uint32_t>(below.section))) {
                 auto belowCell = m_cells.safelyRetrieveCellAtColAtRow(reference, below);
-                if (belowCell && belowCell->owningContentPane() && stillGoing(drag)) {
+                if (belowCell && belowCell->owningContentPane()) {
                     CGRect f = belowCell->frame();
                     float a = belowCell->owningContentPane()
                                   ->convertPointToView(
@@ -173,9 +158,6 @@ void LGridLineDrag::switchRowsIfNeeded()
 
 void LGridLineDrag::switchRowWithStaticRow(LGridRow staticRow, bool fromCurrentState)
 {
-    // A cell loaded here asks the client for it, and a client reloading from inside its answer
-    // ends the drag: nothing is switched then, the cells taken standing for the reloaded data.
-    const uint64_t drag = m_dragNumber;
     int32_t reference = m_window.firstVisibleColumnIndex();
     LGridRow dragged = m_draggingIndex->row();
     auto draggedReference = m_cells.loadAndRetrieveCellAtColAtRow(reference, dragged);
@@ -194,18 +176,11 @@ void LGridLineDrag::switchRowWithStaticRow(LGridRow staticRow, bool fromCurrentS
     // The height of the dragged row's place, not its cells': they keep the height of the place
     // the drag began at, which lacks the half grid line above when no row is shown above it.
     float dH = m_geometry.rowStyleSizeForRow(dragged);
-    if (!stillGoing(drag))
-        return;
     CGRect s = staticReference->frame();
     // The two rows' styles change places first: moving up, the static row starts below the
     // dragged row's height at its new place, which gains or loses the half grid line of the
     // grid's outer edge when that place is the first or last.
-    // The exchange may ask the client for the rows' styles (the held row's is dropped while its
-    // section is collapsed under the finger), and a client reloading from inside its answer ends
-    // the drag: the cells taken stand for the reloaded data, and nothing is switched.
     m_geometry.exchangeRowStyleAtRowWithRowStyleAtRow(staticRow, dragged);
-    if (!stillGoing(drag))
-        return;
     float newY = 0;
     auto moveHeader = [&](int32_t section, float centreY) {
         auto object = m_cells.sectionAtIndex(section);
@@ -333,9 +308,6 @@ void LGridLineDrag::scrollAnimationEnded()
 {
     if (m_phase != Phase::Dragging || m_autoScroll == RevealScroll::None || !m_heldCoord)
         return;
-    // The neighbour taken in at the window's edge asks the client for its cells: a client
-    // reloading from inside its answer ends the drag, and the held line moves no more.
-    const uint64_t drag = m_dragNumber;
     auto primary = heldCell();
     if (!primary || !primary->owningContentPane())
         return;
@@ -369,8 +341,6 @@ void LGridLineDrag::scrollAnimationEnded()
             else
                 position = limit;
         }
-        if (!stillGoing(drag))
-            return;
         m_cells.dragRowToPositionFromCurrentState(m_draggingIndex->row(), position, true);
         switchRowsIfNeeded();
     } else if (m_dragDecision == Direction::Columns) {
@@ -397,8 +367,6 @@ void LGridLineDrag::scrollAnimationEnded()
             else
                 position = limit;
         }
-        if (!stillGoing(drag))
-            return;
         m_cells.dragColToPositionFromCurrentState(m_draggingIndex->column(), position, true);
         switchColsIfNeeded();
     }
@@ -409,40 +377,27 @@ void LGridLineDrag::scrollAnimationEnded()
 void LGridLineDrag::switchColsIfNeeded()
 {
     auto protectedGrid = m_window.gridView();
-    // A column taken in at the window's edge asks the client for its cells: a client reloading
-    // from inside its answer ends the drag, and the step stops there, as with rows.
-    const uint64_t drag = m_dragNumber;
     int32_t dragged = m_draggingIndex->column();
     LGridRow reference = m_window.firstVisibleRow();
     auto draggedCell = m_cells.loadAndRetrieveCellAtColAtRow(dragged, reference);
-    if (!draggedCell || !stillGoing(drag))
+    if (!draggedCell)
         return;
     float left = draggedCell->frame().origin.x;
     float right = left + draggedCell->frame().size.width;
     int32_t last = m_geometry.numberOfColumns() - 1;
     auto previousCell = dragged != 0 ? m_cells.safelyRetrieveCellAtColAtRow(dragged - 1, reference) : nullptr;
     auto nextCell = dragged != last ? m_cells.safelyRetrieveCellAtColAtRow(dragged + 1, reference) : nullptr;
-    if (!stillGoing(drag))
-        return;
-    // Tells the client of a switch; false when the client ended the drag from inside the news. The
-    // held column is at its new place first, as a held row is.
-    auto tellSwitch = [&](int32_t from, int32_t to) {
-        m_client.colAtIndexHasBeenSwitchedWithColAtIndex(from, to);
-        return stillGoing(drag);
-    };
+    // The held column is at its new place before the client hears of a switch, as a held row is.
     if (previousCell && left < previousCell->center().x) {
         if (previousCell->horizontallyFrozen())
             return;
         switchColWithStaticCol(dragged - 1, true);
-        if (!stillGoing(drag))
-            return;
         m_draggingIndex->setColumn(dragged - 1);
-        if (!tellSwitch(dragged, dragged - 1))
-            return;
+        m_client.colAtIndexHasBeenSwitchedWithColAtIndex(dragged, dragged - 1);
         int32_t column = m_draggingIndex->column();
         if (static_cast<uint32_t>(column) > m_window.innerNumberOfFrozenColumns()) {
             auto leftCell = m_cells.safelyRetrieveCellAtColAtRow(column - 1, reference);
-            if (leftCell && leftCell->owningContentPane() && stillGoing(drag)) {
+            if (leftCell && leftCell->owningContentPane()) {
                 float a = leftCell->owningContentPane()
                               ->convertPointToView(leftCell->frame().origin, m_window.gridView())
                               .x;
@@ -452,7 +407,7 @@ void LGridLineDrag::switchColsIfNeeded()
                             static_cast<int32_t>(m_window.innerNumberOfFrozenColumns()) - 1, reference))
                         boundary = frozen->frame().origin.x + frozen->frame().size.width;
                 }
-                if (a < boundary && stillGoing(drag)) {
+                if (a < boundary) {
                     CGPoint offset = m_window.contentOffset();
                     m_window.setContentOffsetAnimatedBoundedByContentSize(
                         CGPointMake(offset.x - (boundary - a), offset.y), true, true);
@@ -463,15 +418,12 @@ void LGridLineDrag::switchColsIfNeeded()
     }
     if (nextCell && nextCell->center().x < right && !nextCell->horizontallyFrozen()) {
         switchColWithStaticCol(dragged + 1, true);
-        if (!stillGoing(drag))
-            return;
         m_draggingIndex->setColumn(dragged + 1);
-        if (!tellSwitch(dragged, dragged + 1))
-            return;
+        m_client.colAtIndexHasBeenSwitchedWithColAtIndex(dragged, dragged + 1);
         int32_t column = m_draggingIndex->column();
         if (column < last) {
             auto rightCell = m_cells.safelyRetrieveCellAtColAtRow(column + 1, reference);
-            if (rightCell && rightCell->owningContentPane() && stillGoing(drag)) {
+            if (rightCell && rightCell->owningContentPane()) {
                 CGRect f = rightCell->frame();
                 float a
                     = rightCell->owningContentPane()
@@ -490,9 +442,6 @@ void LGridLineDrag::switchColsIfNeeded()
 
 void LGridLineDrag::switchColWithStaticCol(int32_t staticColumn, bool fromCurrentState)
 {
-    // As with rows, a client reloading from inside its answer for a cell loaded here ends the
-    // drag, and nothing is switched.
-    const uint64_t drag = m_dragNumber;
     int32_t dragged = m_draggingIndex->column();
     LGridRow reference = m_window.firstVisibleRow();
     auto draggedCell = m_cells.loadAndRetrieveCellAtColAtRow(dragged, reference);
@@ -504,7 +453,7 @@ void LGridLineDrag::switchColWithStaticCol(int32_t staticColumn, bool fromCurren
     float dW = m_geometry.colStyleSizeForColIndex(dragged);
     int32_t neighbour = dragged < staticColumn ? dragged + 1 : dragged - 1;
     auto neighbourCell = m_cells.loadAndRetrieveCellAtColAtRow(neighbour, reference);
-    if (!neighbourCell || !stillGoing(drag))
+    if (!neighbourCell)
         return;
     CGRect n = neighbourCell->frame();
     // The two columns' styles change places first: moving left, the static column starts right

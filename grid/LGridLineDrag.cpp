@@ -74,27 +74,19 @@ void LGridLineDrag::pressChanged(const Ref<UIGestureRecognizer>& recognizer)
         LGridRow row = m_draggingIndex->row();
         int32_t column = m_draggingIndex->column();
         bool moved = false;
-        // The client may end the drag from inside the news of its end (a reload ends it without a
-        // drop, and lays out the new data): the snap and the news after it would name a line the
-        // data may no longer have.
-        const uint64_t drag = m_dragNumber;
+        // A reload the client asks for from inside the news of the drag's end waits for this step,
+        // and then lays the new data out over the snap.
         if (m_dragDecision == Direction::Rows && row.index != -1 && row.section != -1) {
             m_client.willEndReorderingRow(row);
-            if (!stillGoing(drag))
-                return;
             m_cells.dragRowToPositionFromCurrentState(row, m_positionToSnapDraggingCellsTo.y, false);
             moved = true;
             m_client.didEndReorderingRow(row);
         } else if (m_dragDecision == Direction::Columns && column != -1) {
             m_client.willEndReorderingColumnAtIndex(static_cast<uint32_t>(column));
-            if (!stillGoing(drag))
-                return;
             m_cells.dragColToPositionFromCurrentState(column, m_positionToSnapDraggingCellsTo.x, false);
             moved = true;
             m_client.didEndReorderingColumnAtIndex(static_cast<uint32_t>(column));
         }
-        if (!stillGoing(drag))
-            return;
         bool undecidedRowMoved = m_undecidedRowMoved;
         reset();
         // The switched lines took their sizes with them: the first and last row and column lack
@@ -124,12 +116,9 @@ void LGridLineDrag::pressChanged(const Ref<UIGestureRecognizer>& recognizer)
     }
     if (m_phase == Phase::Idle)
         m_phase = Phase::Pressed;
-    // Ending an edit tells the client, which may reload: that ends the press with the drag, and
-    // the finger picks up nothing in the new data.
-    const uint64_t drag = m_dragNumber;
+    // Ending an edit tells the client, which may reload: the reload waits for this step, and
+    // then ends the press with the drag, so that the finger picks up nothing in the new data.
     m_gesture.cancelEditing();
-    if (!stillGoing(drag))
-        return;
     bool found = false;
     if (m_phase != Phase::Dragging)
         found = m_gesture.handleGestureTypeWithGesture(2, recognizer);
@@ -156,8 +145,6 @@ void LGridLineDrag::pressChanged(const Ref<UIGestureRecognizer>& recognizer)
     }
     if (m_decisionStep != DecisionStep::Made) {
         m_dragDecision = decideDirection();
-        if (!stillGoing(drag))
-            return;
         std::array<float, 4> alphas { 1, 1, 1, 1 };
         switch (m_dragDecision) {
         case Direction::None:
@@ -174,9 +161,6 @@ void LGridLineDrag::pressChanged(const Ref<UIGestureRecognizer>& recognizer)
         default:
             break;
         }
-        // The held line's cells loaded to be shaded may have had the client reload.
-        if (!stillGoing(drag))
-            return;
         for (int32_t orientation = 0; orientation < 4; ++orientation)
             arrowForOrientationAtGridCoord(orientation, m_heldCoord)->fadeTo(alphas[static_cast<size_t>(orientation)]);
         if (m_dragDecision == Direction::Undecided)
@@ -396,7 +380,6 @@ void LGridLineDrag::setColBeingDragged(bool dragged)
 void LGridLineDrag::reset()
 {
     auto protectedGrid = m_window.gridView();
-    ++m_dragNumber;
     if (m_dragDecision == Direction::Rows)
         setRowBeingDragged(false);
     else if (m_dragDecision == Direction::Columns)
@@ -484,47 +467,38 @@ void LGridLineDrag::expandHeader(const Ref<LGridSection>& section)
         return;
     section->collapseOrExpandProgrammaticWithCompletion(
         true, [this, weak = Weak<UIView>(m_window.gridView()), section] {
-            auto grid = weak.lock();
-            if (!grid)
-                return;
-            m_sectionWaitingForExpand = -1;
-            // The drag may have ended while the section expanded: then no row is walked into it.
-            if (m_phase != Phase::Dragging)
-                return;
-            // The section's rows pushed the held row's place below the window the layout pass at
-            // the animation's end loaded, and that pass could not put its cells under the finger:
-            // the window grows to take the held row in, so that the walk below passes loaded rows
-            // from under the finger, and the held row's cells go back under the finger. A client
-            // reloading from inside its answer for a cell of a row taken in ends the drag: the
-            // reload has laid the window out for the view, and nothing more of the drag runs (the
-            // rows it would take in and shade are numbered by data the client may have changed).
-            const uint64_t drag = m_dragNumber;
-            m_window.growWindowDownToRow(m_draggingIndex->row(), [&] { return stillGoing(drag); });
-            if (!stillGoing(drag))
-                return;
-            // The held row may have left the window in the pass and come back as new cells: they
-            // are shaded as held again (loaded, they may have the client reload and end the drag).
-            setRowBeingDragged(true);
-            if (!stillGoing(drag))
-                return;
-            keepLineUnderFinger();
-            auto columns = m_window.visibleColumnIndexes();
-            for (int32_t column : columns) {
-                if (auto cell = m_cells.loadAndRetrieveCellAtColAtRow(column, m_draggingIndex->row()))
-                    cell->bringToFront();
-            }
-            // A client reload from inside the news of a switch ends the drag, and its data may no
-            // longer have this section: the drag is asked about first, so that the section's rows
-            // are not asked of the client then.
-            for (int32_t i = 0; stillGoing(drag) && i <= section->numberOfRows(); ++i)
-                switchRowsIfNeeded();
-            if (!stillGoing(drag))
-                return;
-            // The switches walked the dragged row through rows loaded one at a time at the window's
-            // edge, and scrolled to reveal them: a layout pass loads every row in sight where it
-            // now stands, keeping the dragged row under the finger.
-            m_window.reloadInternal(true);
-            for (int32_t orientation = 0; orientation < 4; ++orientation)
-                arrowForOrientationAtGridCoord(orientation, m_heldCoord)->pulse();
+            if (weak.lock())
+                m_window.runAsOneOperation([&] { walkIntoExpandedSection(section); });
         });
+}
+
+void LGridLineDrag::walkIntoExpandedSection(const Ref<LGridSection>& section)
+{
+    m_sectionWaitingForExpand = -1;
+    // The drag may have ended while the section expanded: then no row is walked into it.
+    if (m_phase != Phase::Dragging)
+        return;
+    // The section's rows pushed the held row's place below the window the layout pass at the
+    // animation's end loaded, and that pass could not put its cells under the finger: the window
+    // grows to take the held row in, so that the walk below passes loaded rows from under the
+    // finger, and the held row's cells go back under the finger. A reload the client asks for
+    // from inside an answer or news of the walk waits for it to end, and then ends the drag.
+    m_window.growWindowDownToRow(m_draggingIndex->row());
+    // The held row may have left the window in the pass and come back as new cells: they are
+    // shaded as held again.
+    setRowBeingDragged(true);
+    keepLineUnderFinger();
+    auto columns = m_window.visibleColumnIndexes();
+    for (int32_t column : columns) {
+        if (auto cell = m_cells.loadAndRetrieveCellAtColAtRow(column, m_draggingIndex->row()))
+            cell->bringToFront();
+    }
+    for (int32_t i = 0; i <= section->numberOfRows(); ++i)
+        switchRowsIfNeeded();
+    // The switches walked the dragged row through rows loaded one at a time at the window's
+    // edge, and scrolled to reveal them: a layout pass loads every row in sight where it now
+    // stands, keeping the dragged row under the finger.
+    m_window.reloadInternal(true);
+    for (int32_t orientation = 0; orientation < 4; ++orientation)
+        arrowForOrientationAtGridCoord(orientation, m_heldCoord)->pulse();
 }

@@ -27,7 +27,9 @@ class LGridReorderArrow;
 // geometry of its lines (LGridDragGeometry), its cells (LGridDragCells), the long press and what
 // shows the drag (LGridDragGesture), each implemented by the grid it lives in; and its client
 // only through the questions it puts to it (LGridLineDragClient), which pass the data-source
-// manager's door. The grid outlives it.
+// manager's door. The grid outlives it. Each of its steps (a step of the press, a reveal scroll's
+// end, a hover's expansion) is one of the grid's operations: a reload the client asks for from
+// inside the step's questions or news waits for the step to end, and then ends the drag.
 //
 // Main thread only.
 class LGridLineDrag {
@@ -156,10 +158,8 @@ public:
     const std::map<int32_t, Ref<LGridReorderArrow>>& activeArrows() const { return m_activeArrows; }
 
 private:
-    // Whether the press that was driving the drag numbered `drag` drives it still: news told to
-    // the client may have ended it (a client reload ends a drag), and then the step that told it
-    // stops, as its lines are numbered by data the client may have changed.
-    bool stillGoing(uint64_t drag) const { return m_phase != Phase::Idle && m_dragNumber == drag; }
+    // The hover's expansion ended: the held row walks into the section.
+    void walkIntoExpandedSection(const Ref<LGridSection>& section);
 
     LGridDragWindow& m_window;
     LGridDragGeometry& m_geometry;
@@ -183,9 +183,6 @@ private:
     float m_cellReorderOffset { 0 };
     // -1 = none, so hovering over section 0 is scheduled at once.
     int32_t m_sectionWaitingForExpand { -1 };
-    // Counts the drags ended (every reset), so that a step can tell whether news it told the
-    // client ended the drag it was taking.
-    uint64_t m_dragNumber { 0 };
     std::map<int32_t, Ref<LGridReorderArrow>> m_activeArrows;
     // Stands for the arrow cache as the target of its delayed purge.
     Ref<NSObject> m_activeArrowsPurgeTarget;

@@ -43,7 +43,7 @@ void LatticeGrid::setHoldToReorder(const Ref<UILongPressGestureRecognizer>& reco
     recognizer->addTargetAction(self<LatticeGrid>(), "reorderColsOrRows",
         [weak = std::weak_ptr<LatticeGrid>(self<LatticeGrid>())](const Ref<UIGestureRecognizer>& r) {
             if (auto grid = weak.lock())
-                grid->reorderColsOrRows(r);
+                grid->runAsOneOperation([&] { grid->reorderColsOrRows(r); });
         });
     recognizer->setEnabled(m_holdToReorderEnabled);
     addGestureRecognizer(recognizer);
@@ -56,14 +56,11 @@ void LatticeGrid::dragRowToPositionFromCurrentState(LGridRow row, float y, bool 
     float h = 0;
     bool first = true;
     auto columns = m_visibleColIndexes;
-    // The client may reload from inside its answer for a cell loaded here (at the drop, say, of a
-    // row whose cells its section's collapse let go): the reload ends the drag, and the cells
-    // after it would be loaded and moved for a row of the data before, left on screen (in a
-    // section collapsed meanwhile, too) with no layout pass to take them back.
+    // A reload the client asks for from inside its answer for a cell loaded here waits for the
+    // drag's step, and the door loads no cell meanwhile: the cells moved are the window's own,
+    // which the reload then lays out again.
     for (int32_t column : columns) {
         auto cell = loadAndRetrieveCellAtColAtRow(column, row);
-        if (!mayAskClient())
-            return;
         if (!cell)
             continue;
         animateGridElementToPositionInFrontFromCurrentState(
@@ -90,11 +87,8 @@ void LatticeGrid::dragColToPositionFromCurrentState(int32_t column, float x, boo
     float w = 0;
     bool first = true;
     auto rows = visibleRowsPrivate(true);
-    // As for a row: a client reload from inside the answer for a cell ends the drag there.
     for (LGridRow row : rows) {
         auto cell = loadAndRetrieveCellAtColAtRow(column, row);
-        if (!mayAskClient())
-            return;
         if (!cell)
             continue;
         animateGridElementToPositionInFrontFromCurrentState(

@@ -284,7 +284,7 @@ void LatticeGrid::scrollViewDidEndScrollingAnimation(const Ref<UIScrollView>& sc
     passScrollCallbackToDelegate(scrollView, LGridSelector::scrollViewDidEndScrollingAnimation,
         [&](LGridDelegate& d) { d.scrollViewDidEndScrollingAnimation(protectedThis); });
     if (scrollView == m_liquidLayer)
-        m_lineDrag.scrollAnimationEnded();
+        runAsOneOperation([this] { m_lineDrag.scrollAnimationEnded(); });
 }
 
 bool LatticeGrid::scrollViewShouldScrollToTop(const Ref<UIScrollView>&)

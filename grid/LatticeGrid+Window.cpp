@@ -237,11 +237,11 @@ void LatticeGrid::addLineAtNow(WindowAxis axis, WindowEdge edge, LGridRow line)
     window.insert(edge == WindowEdge::Near ? end : end + 1, line);
 }
 
-void LatticeGrid::growWindowDownToRow(LGridRow row, const std::function<bool()>& going)
+void LatticeGrid::growWindowDownToRow(LGridRow row)
 {
     while (std::find(m_visibleRowIndexes.begin(), m_visibleRowIndexes.end(), row) == m_visibleRowIndexes.end()
         && LGridRowGreaterThanRow(row, lastVisibleRow())) {
-        if (!addLine(WindowAxis::Rows, WindowEdge::Far) || !going())
+        if (!addLine(WindowAxis::Rows, WindowEdge::Far))
             break;
     }
 }

@@ -794,7 +794,12 @@ private:
     CGRect viewFrame() const final { return frame(); }
     CGRect viewBounds() const final { return bounds(); }
     void requestLayoutPass() final { setNeedsLayout(); }
-    void growWindowDownToRow(LGridRow row, const std::function<bool()>& going) final;
+    void growWindowDownToRow(LGridRow row) final;
+    void runAsOneOperation(const std::function<void()>& step) final
+    {
+        auto operation = this->operation();
+        step();
+    }
     Ref<LGridSection> sectionAtIndex(int32_t index) final;
     void exchangeRowStyleAtRowWithRowStyleAtRow(LGridRow a, LGridRow b) final;
     void switchColStyleAtIndexWithColStyleAtIndex(int32_t a, int32_t b) final;

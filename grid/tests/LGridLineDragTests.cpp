@@ -184,7 +184,8 @@ public:
     int32_t firstVisibleNonFrozenColumnIndex() const override { return 0; }
     uint32_t innerNumberOfFrozenColumns() const override { return 0; }
     LGridRow lastFrozenRow() override { return LGridRowMake(-1, -1); }
-    void growWindowDownToRow(LGridRow, const std::function<bool()>&) override { }
+    void growWindowDownToRow(LGridRow) override { }
+    void runAsOneOperation(const std::function<void()>& step) override { step(); }
     void tidyRowAndColEdges() override { ++edgesTidied; }
     void reloadInternal(bool internal) override { ++(internal ? layoutPassesRun : clientReloads); }
     void requestLayoutPass() override { ++layoutPassesRequested; }
