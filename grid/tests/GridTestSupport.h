@@ -226,6 +226,7 @@ public:
         note(decelerate ? "didEndDragging decelerating" : "didEndDragging");
     }
     void scrollViewDidEndDecelerating(const Ref<UIScrollView>&) override { note("didEndDecelerating"); }
+    void scrollViewDidEndScrollingAnimation(const Ref<UIScrollView>&) override { note("didEndScrollingAnimation"); }
     Ref<UIView> viewForZoomingInScrollView(const Ref<UIScrollView>&) override
     {
         note("viewForZooming");

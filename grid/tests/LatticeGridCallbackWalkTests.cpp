@@ -65,6 +65,7 @@ protected:
 
     void maybeCallBack(const std::string& call)
     {
+        ++m_told[call.substr(0, call.find(' '))];
         if (m_callingBack || !m_grid)
             return;
         bool question = isQuestion(call);
@@ -129,6 +130,8 @@ protected:
     Weak<FakeGridClient> m_hooked;
     bool m_callingBack { false };
     std::map<std::string, int32_t> m_callBacks;
+    // How often the client was told or asked each callback, by the first word of its text.
+    std::map<std::string, int32_t> m_told;
 };
 
 } // namespace
@@ -208,13 +211,24 @@ TEST_F(LatticeGridCallbackWalkTest,
     m_meetings = true;
     m_threeEvents = true;
     m_heldReloads = true;
-    walkSeeds(seedsToWalk("VX_GRID_CALLBACK_SEEDS",
+    auto seeds = seedsToWalk("VX_GRID_CALLBACK_SEEDS",
         { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 1000, 1004, 1012, 1016,
             1023, 1024, 1028, 1047, 1048, 1070, 1088, 1123, 1157, 1160, 1175, 1230, 1231, 1254, 1264, 1296, 1332, 1336,
             1362, 1411, 1439, 1458, 1481, 1922, 1974, 2007, 2014, 2090, 2237, 2266, 2337, 2356, 2452, 2454, 2605, 2672,
             2714, 2872, 2895, 2990, 4044, 4278, 4639, 4669, 4761, 4951, 5403, 5492, 5702, 7539, 7693, 9403, 10458,
-            11681, 12730, 13134, 13541, 13791, 16081, 16436, 20006, 20400, 21228, 39982, 43941, 61859, 900033 }));
+            11681, 12730, 13134, 13541, 13791, 16081, 16436, 20006, 20400, 21228, 39982, 43941, 61859, 900033 });
+    walkSeeds(seeds);
     // The call-backs of every kind were made.
     for (const char* kind : { "reload", "collapse", "scroll", "select" })
         EXPECT_GT(m_callBacks[kind], 0) << kind;
+    // Each callback the walk's client answers was reached (a walk of a few seeds may miss some).
+    if (seeds.size() < 50)
+        return;
+    for (const char* callback : { "numberOfCols", "numberOfSections", "rowsIn", "cellFor", "rowStyle", "shouldSelect",
+             "willSelect", "didSelect", "shouldDeselect", "willDeselect", "didDeselect", "willSelectRow",
+             "didSelectRow", "shouldCollapse", "willCollapse", "didCollapse", "shouldExpand", "willExpand", "didExpand",
+             "didScroll", "rowSwitched", "colSwitched", "willEndReorderingRow", "didEndReorderingRow",
+             "willEndReorderingColumn", "didEndReorderingColumn", "willBeginResizing", "didResize", "didEndResizing",
+             "willBeginEditing", "didFinishEditing" })
+        EXPECT_GT(m_told[callback], 0) << callback << " was never reached";
 }

@@ -749,14 +749,32 @@ TEST_F(LatticeGridClientNewsTest, ACallFromInsideTheNewsOfAnEditsEndAsksForNoLin
 // client's data with every cell in its place, and takes a tap afterwards.
 TEST_F(LatticeGridClientNewsTest, EachCallbackMeetsEachCallAndEachReloadThenCallFromInsideIt)
 {
-    enum class Way { Reload, Taps, RowDrag, ColumnDrag, Resize, HeaderTaps, Fling, RowTap };
+    enum class Way {
+        Reload,
+        Taps,
+        RowDrag,
+        ColumnDrag,
+        Resize,
+        HeaderTaps,
+        Fling,
+        RowTap,
+        AnimatedScroll,
+        Hover,
+        Turn
+    };
     const std::pair<const char*, Way> callbacks[] = {
         { "numberOfCols", Way::Reload },
         { "numberOfSections", Way::Reload },
         { "rowsIn", Way::Reload },
+        { "hLine", Way::Reload },
+        { "colStyle", Way::Reload },
         { "cellFor", Way::Fling },
         { "rowStyle", Way::Fling },
+        { "alterStyle", Way::Fling },
         { "didFinishLayingOut", Way::Reload },
+        { "didFinishLayingOut", Way::Turn },
+        { "cellFor", Way::Turn },
+        { "rowStyle", Way::Turn },
         { "canDoubleTap", Way::Taps },
         { "shouldSelect {", Way::Taps },
         { "willSelect {", Way::Taps },
@@ -772,10 +790,15 @@ TEST_F(LatticeGridClientNewsTest, EachCallbackMeetsEachCallAndEachReloadThenCall
         { "shouldSelectRow", Way::RowTap },
         { "willSelectRow", Way::RowTap },
         { "didSelectRow", Way::RowTap },
+        { "shouldDeselectRow", Way::RowTap },
         { "willDeselectRow", Way::RowTap },
         { "didDeselectRow", Way::RowTap },
         { "permittedDragDirection", Way::RowDrag },
+        { "arrowOffset", Way::RowDrag },
         { "rowSwitched", Way::RowDrag },
+        { "willExpand", Way::Hover },
+        { "didExpand", Way::Hover },
+        { "rowSwitched", Way::Hover },
         { "willEndReorderingRow", Way::RowDrag },
         { "didEndReorderingRow", Way::RowDrag },
         { "colSwitched", Way::ColumnDrag },
@@ -797,7 +820,11 @@ TEST_F(LatticeGridClientNewsTest, EachCallbackMeetsEachCallAndEachReloadThenCall
         { "didScroll", Way::Fling },
         { "didEndDragging", Way::Fling },
         { "didEndDecelerating", Way::Fling },
+        { "didEndScrollingAnimation", Way::AnimatedScroll },
     };
+    // How many cases reached each callback: one that none reached is a row of the table that
+    // tests nothing.
+    std::vector<int> reached(std::size(callbacks));
     using Call = std::function<void(const Ref<LatticeGrid>&)>;
     const std::pair<const char*, Call> calls[] = {
         { "reloads", [](const auto& g) { g->reload(); } },
@@ -859,7 +886,8 @@ TEST_F(LatticeGridClientNewsTest, EachCallbackMeetsEachCallAndEachReloadThenCall
                 return true;
         return false;
     };
-    for (const auto& [callback, way] : callbacks) {
+    for (size_t which = 0; which < std::size(callbacks); ++which) {
+        const auto& [callback, way] = callbacks[which];
         for (const auto& c : cases) {
             if (c.dropsRows && isQuestion(callback))
                 continue;
@@ -871,10 +899,21 @@ TEST_F(LatticeGridClientNewsTest, EachCallbackMeetsEachCallAndEachReloadThenCall
                 LGridSelector::latticeGridPermittedDragDirectionForCellAtCoord,
                 LGridSelector::scrollViewWillBeginDragging, LGridSelector::scrollViewDidEndDraggingWillDecelerate,
                 LGridSelector::scrollViewDidEndDecelerating, LGridSelector::latticeGridCellCanRespondToDoubleTap,
-                LGridSelector::latticeGridShouldBeginEditingAutoCell });
+                LGridSelector::latticeGridShouldBeginEditingAutoCell,
+                LGridSelector::latticeGridStyleForHorizontalGridLineAtIndexInSection,
+                LGridSelector::latticeGridStyleForColAtIndex,
+                LGridSelector::latticeGridAlterStyleBeforeApplyingToCellAtCoord,
+                LGridSelector::latticeGridOffsetForArrowImageWithOrientationForCellAtCoord,
+                LGridSelector::scrollViewDidEndScrollingAnimation });
+            client->noteAlterStyle = true;
             auto grid = newsGrid(client);
             if (way == Way::RowTap)
                 grid->setSelectionMode(LGridSelectionModeSingleRow);
+            if (way == Way::Hover) {
+                // Section 1 collapsed, so that a row held over its header expands it.
+                grid->setSectionAtIndexAsCollapsed(1, true);
+                settle();
+            }
             if (way == Way::Taps || way == Way::RowTap) {
                 // A cell selected and edited first, so that the taps deselect and end an edit too.
                 TouchSynthesis::doubleTap(centreOf(grid, 2, row(1, 0)));
@@ -944,6 +983,32 @@ TEST_F(LatticeGridClientNewsTest, EachCallbackMeetsEachCallAndEachReloadThenCall
                     m_clock.advance(3);
                     break;
                 }
+                case Way::AnimatedScroll:
+                    grid->setContentOffsetAnimated(CGPointMake(0, 160), true);
+                    m_clock.advance(1);
+                    break;
+                case Way::Hover: {
+                    // The last row of section 0 dragged down, its middle held over section 1's
+                    // collapsed header until the section expands.
+                    auto header = LatticeGridTestSeam::manager(grid)->sectionAtIndex(1)->header()->headerAtIndex(0);
+                    CGPoint from = centreOf(grid, 1, row(3, 0));
+                    Finger finger(from);
+                    finger.hold(0.6);
+                    finger.moveBy(0, 12);
+                    auto cell = grid->visibleCellAtColAndRow(1, row(3, 0));
+                    finger.moveBy(0,
+                        header->superview()->convertPointToView(header->center(), nullptr).y
+                            - cell->superview()->convertPointToView(cell->center(), nullptr).y);
+                    finger.hold(1.5);
+                    finger.moveBy(0, 60, 4, 0.05);
+                    finger.lift();
+                    break;
+                }
+                case Way::Turn:
+                    grid->setFrame(CGRectMake(0, 0, 340, 420));
+                    UIDevice::currentDevice()->setOrientation(UIDeviceOrientationLandscapeLeft);
+                    grid->layoutIfNeeded();
+                    break;
                 }
                 m_clock.advance(0.5);
                 drainAll();
@@ -955,6 +1020,7 @@ TEST_F(LatticeGridClientNewsTest, EachCallbackMeetsEachCallAndEachReloadThenCall
                 SetUp();
                 continue;
             }
+            ++reached[which];
             settle();
             client->onCall = nullptr;
             if (c.dropsRows) {
@@ -981,6 +1047,11 @@ TEST_F(LatticeGridClientNewsTest, EachCallbackMeetsEachCallAndEachReloadThenCall
             TearDown();
             SetUp();
         }
+    }
+    for (size_t which = 0; which < std::size(callbacks); ++which) {
+        auto [callback, way] = callbacks[which];
+        EXPECT_GT(reached[which], 0) << "no case reached " << callback << " the way the table names ("
+                                     << static_cast<int>(way) << ")";
     }
 }
 
