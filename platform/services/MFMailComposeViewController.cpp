@@ -1,6 +1,9 @@
 #include "services/MFMailComposeViewController.h"
 
 #include "uikit/UIApplication.h"
+#include "uikit/UIBarButtonItem.h"
+#include "uikit/UINavigationBar.h"
+#include "uikit/UINavigationItem.h"
 #include "uikit/UIWindow.h"
 
 VX_REGISTER_CLASS(MFMailComposeViewController);
@@ -17,8 +20,36 @@ Ref<MFMailComposeViewController> MFMailComposeViewController::init()
     auto composer = makeController<MFMailComposeViewController>({}, nullptr);
     // The message form is the composer's only screen.
     auto form = UIViewController::init();
+    Weak<MFMailComposeViewController> weak = composer;
+    form->navigationItem()->setLeftBarButtonItem(UIBarButtonItem::initWithBarButtonSystemItemTargetAction(
+        UIBarButtonSystemItemCancel, composer, [weak](const Ref<UIBarButtonItem>& cancel) {
+            if (auto mail = weak.lock())
+                mail->offerDraftChoices(cancel);
+        }));
+    form->navigationItem()->setRightBarButtonItem(UIBarButtonItem::initWithTitleStyleTargetAction(
+        "Send", UIBarButtonItemStyleDone, composer, [weak](const Ref<UIBarButtonItem>&) {
+            if (auto mail = weak.lock())
+                mail->finishWithResult(MFMailComposeResultSent);
+        }));
     composer->setViewControllersAnimated({ form }, false);
     return composer;
+}
+
+void MFMailComposeViewController::offerDraftChoices(const Ref<UIBarButtonItem>& cancel)
+{
+    if (m_finished)
+        return;
+    auto sheet = UIActionSheet::initWithTitle("", this, self<NSObject>(), "Cancel", "Delete Draft", { "Save Draft" });
+    auto bar = navigationBar();
+    sheet->showFromRectInViewAnimated(bar->frameForItem(cancel), bar, true);
+}
+
+void MFMailComposeViewController::actionSheetClickedButtonAtIndex(const Ref<UIActionSheet>& sheet, int32_t index)
+{
+    if (index == sheet->destructiveButtonIndex())
+        finishWithResult(MFMailComposeResultCancelled);
+    else if (index == sheet->firstOtherButtonIndex())
+        finishWithResult(MFMailComposeResultSaved);
 }
 
 bool MFMailComposeViewController::canSendMail()

@@ -2,6 +2,7 @@
 
 #include "foundation/NSError.h"
 #include "foundation/Value.h"
+#include "uikit/UIActionSheet.h"
 #include "uikit/UINavigationController.h"
 
 #include <string>
@@ -27,10 +28,13 @@ public:
 };
 
 // The mail composer. Nothing is sent: it keeps the message the application filled in, and the
-// host's side (a test, standing in for the user) finishes it with a result, which goes to the
-// mail delegate and is recorded with the message. Whether the device can send mail is
-// configurable (yes by default). Main thread only.
-class MFMailComposeViewController : public UINavigationController {
+// user finishes it with a result, which goes to the mail delegate and is recorded with the
+// message. Its bar holds "Cancel" on the left and "Send" on the right: "Send" sends; "Cancel"
+// offers "Delete Draft" (cancelled) and "Save Draft" (saved) under it, and a tap beside them goes
+// back to the message. The host's side (a test, standing in for the user) may finish it directly
+// with any result. Whether the device can send mail is configurable (yes by default). Main
+// thread only.
+class MFMailComposeViewController : public UINavigationController, public UIActionSheetDelegate {
     VX_OBJECT(MFMailComposeViewController, UINavigationController)
 public:
     struct Attachment {
@@ -103,7 +107,12 @@ public:
     // Test-only: forgets the finished mails and allows sending again.
     static void resetForTesting();
 
+    void actionSheetClickedButtonAtIndex(const Ref<UIActionSheet>& sheet, int32_t index) override;
+
 private:
+    // "Cancel": the draft's choices under the bar's button.
+    void offerDraftChoices(const Ref<UIBarButtonItem>& cancel);
+
     MFMailComposeViewControllerDelegate* m_mailDelegate { nullptr };
     Weak<NSObject> m_mailDelegateOwner;
     std::string m_subject;

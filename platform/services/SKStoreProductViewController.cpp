@@ -1,6 +1,8 @@
 #include "services/SKStoreProductViewController.h"
 
 #include "foundation/NSRunLoop.h"
+#include "uikit/UIBarButtonItem.h"
+#include "uikit/UINavigationItem.h"
 
 VX_REGISTER_CLASS(SKStoreProductViewController);
 
@@ -12,7 +14,17 @@ constexpr int32_t kUnknownProductCode = 0;
 
 Ref<SKStoreProductViewController> SKStoreProductViewController::init()
 {
-    return makeController<SKStoreProductViewController>({}, nullptr);
+    auto sheet = makeController<SKStoreProductViewController>({}, nullptr);
+    // The product's page is the sheet's only screen; its bar's "Cancel" closes the sheet.
+    auto page = UIViewController::init();
+    Weak<SKStoreProductViewController> weak = sheet;
+    page->navigationItem()->setLeftBarButtonItem(UIBarButtonItem::initWithBarButtonSystemItemTargetAction(
+        UIBarButtonSystemItemCancel, sheet, [weak](const Ref<UIBarButtonItem>&) {
+            if (auto closing = weak.lock())
+                closing->finish();
+        }));
+    sheet->setViewControllersAnimated({ page }, false);
+    return sheet;
 }
 
 void SKStoreProductViewController::loadProductWithParametersCompletionBlock(

@@ -2,7 +2,7 @@
 
 #include "foundation/NSError.h"
 #include "foundation/Value.h"
-#include "uikit/UIViewController.h"
+#include "uikit/UINavigationController.h"
 
 #include <functional>
 
@@ -19,17 +19,18 @@ public:
     virtual void productViewControllerDidFinish(const Ref<SKStoreProductViewController>&) { }
 };
 
-// The store's product sheet. It reaches no store: a load records its parameters and completes on
-// the next main run-loop pass with the outcome a test chose (success by default), and the host's
-// side (a test, standing in for the user) closes the sheet, which tells the delegate. Main
+// The store's product sheet: a bar over the product's page, with "Cancel" on its left, which the
+// user taps to close the sheet. It reaches no store: a load records its parameters and completes
+// on the next main run-loop pass with the outcome a test chose (success by default). Closing the
+// sheet, by its "Cancel" or by the host's side, tells the delegate, which dismisses it. Main
 // thread only.
-class SKStoreProductViewController : public UIViewController {
-    VX_OBJECT(SKStoreProductViewController, UIViewController)
+class SKStoreProductViewController : public UINavigationController {
+    VX_OBJECT(SKStoreProductViewController, UINavigationController)
 public:
     using LoadCompletion = std::function<void(bool result, const Ref<NSError>& error)>;
 
     explicit SKStoreProductViewController(Passkey key)
-        : UIViewController(key)
+        : UINavigationController(key)
     {
     }
     static Ref<SKStoreProductViewController> init();
@@ -48,7 +49,7 @@ public:
     // Whether the last load has completed successfully.
     bool isLoaded() const { return m_loaded; }
 
-    // The host's side: the user closes the sheet (Cancel or Done); the delegate is told.
+    // The user closes the sheet, as its "Cancel" does; the delegate is told.
     void finish();
     // Test-only: the outcome of later loads; nullptr succeeds.
     static void setLoadErrorForTesting(const Ref<NSError>& error);

@@ -3,6 +3,7 @@
 #include "app/core/KESTLiveDataManager.h"
 #include "app/tests/settings/SettingsTestSupport.h"
 #include "foundation/NSJSONSerialization.h"
+#include "testing/TouchSynthesis.h"
 #include "testing/URLStubs.h"
 #include "uikit/NSIndexPath.h"
 #include "uikit/UIBarButtonItem.h"
@@ -82,15 +83,22 @@ TEST_F(AppsTest, FetchesOnAppearanceAndOpensTheProductSheet)
     EXPECT_EQ(cell->detailTextLabel()->text(), "For tablets");
     EXPECT_GE(*apps->tableViewHeightForRowAtIndexPath(table, path), 45);
 
-    apps->tableViewDidSelectRowAtIndexPath(table, path);
+    // A tap on the app's row opens its store sheet; the sheet's "Cancel" puts it away, the list
+    // below as it was.
+    ASSERT_TRUE(TouchSynthesis::tapRow(table, path)) << "the app's row is out of reach";
     settle();
     EXPECT_EQ(KESTAnalyticsManager::sharedInstance()->eventCount("Pad App"), 1u);
     auto sheet = std::dynamic_pointer_cast<SKStoreProductViewController>(navigation->presentedViewController());
-    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(sheet) << "a tap on the row opened no store sheet";
     EXPECT_EQ(sheet->loadedParameters().at(0)[SKStoreProductParameterITunesItemIdentifier], Value(11));
-    sheet->finish();
+    EXPECT_TRUE(sheet->isLoaded());
+    auto cancel = TouchSynthesis::buttonTitled(sheet->view(), "Cancel");
+    ASSERT_TRUE(cancel) << "the store sheet has no button to close it";
+    EXPECT_TRUE(TouchSynthesis::tapInReach(cancel)) << "the store sheet's \"Cancel\" is out of reach";
     settle();
-    EXPECT_FALSE(navigation->presentedViewController());
+    EXPECT_FALSE(navigation->presentedViewController()) << "the store sheet stays";
+    EXPECT_EQ(navigation->topViewController(), apps);
+    EXPECT_TRUE(TouchSynthesis::pointInReach(table->cellForRowAtIndexPath(path))) << "the list is not back in reach";
 }
 
 // A list that cannot be fetched is not left as an empty sheet: a line on the screen says so.

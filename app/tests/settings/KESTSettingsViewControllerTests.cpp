@@ -14,6 +14,7 @@
 #include "testing/TouchSynthesis.h"
 #include "testing/URLStubs.h"
 #include "uikit/NSIndexPath.h"
+#include "uikit/UIActionSheet.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UIButton.h"
 #include "uikit/UILabel.h"
@@ -25,6 +26,8 @@
 #include "uikit/UISwitch.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -166,6 +169,76 @@ TEST_F(SettingsTest, SupportMailNeedsAnAccountAndIsLoggedEitherWay)
     LogCapture log;
     mail->finishWithResult(MFMailComposeResultSent);
     EXPECT_TRUE(log.contains("Mail send: the email message is queued in the outbox. It is ready to send."));
+}
+
+// With a mail account, a tap on "Contact Support" opens the support mail over the settings; the
+// mail's own buttons send it, keep it as a draft or throw it away, each closing the mail with the
+// settings below as they were; a tap beside the draft's choices leaves the mail up to go on.
+TEST_F(SettingsTest, SupportMailIsSentSavedOrDeletedByTouch)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> taps; // the buttons tapped, in order; "" taps beside the choices
+        std::optional<MFMailComposeResult> result; // nothing: the mail stays up
+        const char* logged;
+    };
+    const Case cases[] = {
+        { "sent", { "Send" }, MFMailComposeResultSent,
+            "Mail send: the email message is queued in the outbox. It is ready to send." },
+        { "saved", { "Cancel", "Save Draft" }, MFMailComposeResultSaved,
+            "Mail saved: you saved the email message in the drafts folder." },
+        { "deleted", { "Cancel", "Delete Draft" }, MFMailComposeResultCancelled,
+            "Mail cancelled: you cancelled the operation and no email message was queued." },
+        { "back to the mail", { "Cancel", "" }, std::nullopt, "" },
+    };
+    auto table = m_screen->tableView();
+    auto supportRow = NSIndexPath::indexPathForRowInSection(0, 5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MFMailComposeViewController::resetForTesting();
+        ASSERT_TRUE(TouchSynthesis::scrollRowIntoReach(table, supportRow));
+        ASSERT_TRUE(TouchSynthesis::tapRow(table, supportRow)) << "the support row is out of reach";
+        settle();
+        auto composers = MFMailComposeViewController::presentedComposers();
+        ASSERT_EQ(composers.size(), 1u) << "a tap on the row opened no mail";
+        auto mail = composers.front();
+        EXPECT_EQ(mail->toRecipients(), std::vector<std::string> { "support@kestravon.com" });
+        LogCapture log;
+        for (const auto& title : c.taps) {
+            SCOPED_TRACE(title);
+            auto sheets = UIActionSheet::visibleActionSheets();
+            if (title.empty()) {
+                ASSERT_EQ(sheets.size(), 1u);
+                CGRect panel = sheets.back()->convertRectToView(sheets.back()->bounds(), nullptr);
+                TouchSynthesis::tap(CGPointMake(CGRectGetMidX(panel), CGRectGetMaxY(panel) + 60));
+            } else {
+                Ref<UIView> where = sheets.empty() ? mail->view() : Ref<UIView>(sheets.back());
+                auto button = TouchSynthesis::buttonTitled(where, title);
+                ASSERT_TRUE(button) << "the mail shows no \"" << title << "\"";
+                EXPECT_TRUE(TouchSynthesis::tapInReach(button)) << "\"" << title << "\" is out of reach";
+            }
+            settle();
+        }
+        EXPECT_TRUE(UIActionSheet::visibleActionSheets().empty());
+        if (!c.result) {
+            EXPECT_FALSE(mail->isFinished());
+            EXPECT_EQ(MFMailComposeViewController::presentedComposers().size(), 1u) << "the mail went";
+            // It is still worked by touch: "Send" sends it.
+            EXPECT_TRUE(TouchSynthesis::tapInReach(TouchSynthesis::buttonTitled(mail->view(), "Send")));
+            settle();
+        }
+        EXPECT_TRUE(mail->isFinished());
+        ASSERT_EQ(MFMailComposeViewController::finishedMails().size(), 1u);
+        EXPECT_EQ(
+            MFMailComposeViewController::finishedMails().back().result, c.result.value_or(MFMailComposeResultSent));
+        if (c.logged[0]) {
+            EXPECT_TRUE(log.contains(c.logged));
+        }
+        EXPECT_TRUE(MFMailComposeViewController::presentedComposers().empty()) << "the mail stays up";
+        EXPECT_EQ(m_navigation->topViewController(), m_screen);
+        EXPECT_TRUE(TouchSynthesis::pointInReach(table->cellForRowAtIndexPath(supportRow)))
+            << "the settings are not back in reach";
+    }
 }
 
 TEST_F(SettingsTest, HelpAccountAndLegalRows)
