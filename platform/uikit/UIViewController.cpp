@@ -132,8 +132,16 @@ void UIViewController::setView(const Ref<UIView>& view)
     assertIsMainThread();
     if (m_view == view)
         return;
-    if (m_view && m_view->viewController().get() == this)
-        m_view->setViewController(nullptr);
+    // A view put up while the old one stands in a superview (the screen is up) takes the old
+    // one's place and frame there; the old one leaves, so the screen shows what it now holds.
+    Ref<UIView> old = m_view;
+    if (old && view && old->superview() && old->viewController().get() == this && !view->isDescendantOfView(old)) {
+        view->setFrame(old->frame());
+        old->superview()->insertSubviewAboveSubview(view, old);
+        old->removeFromSuperview();
+    }
+    if (old && old->viewController().get() == this)
+        old->setViewController(nullptr);
     m_view = view;
     if (m_view)
         m_view->setViewController(self<UIViewController>());

@@ -8,15 +8,18 @@
 #include "app/view-controllers/account/KESTAuthMenuView.h"
 #include "foundation/NSString.h"
 #include "testing/Drain.h"
+#include "testing/TouchSynthesis.h"
 #include "testing/URLStubs.h"
 #include "testing/VirtualClock.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UIApplicationHost.h"
 #include "uikit/UIBarButtonItem.h"
 #include "uikit/UIButton.h"
+#include "uikit/UIKeyboard.h"
 #include "uikit/UILabel.h"
 #include "uikit/UINavigationController.h"
 #include "uikit/UINavigationItem.h"
+#include "uikit/UITextField.h"
 #include "uikit/UIWindow.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +68,14 @@ protected:
     Ref<UINavigationController> presented()
     {
         return std::dynamic_pointer_cast<UINavigationController>(m_root->presentedViewController());
+    }
+    // The account menu, opened over the root screen.
+    Ref<KESTAuthMenuView> openMenu()
+    {
+        KESTAuthManager::sharedInstance()->presentManagerInControllerCompletionFailure(m_root, nullptr, nullptr);
+        settle();
+        auto navigation = presented();
+        return navigation ? std::dynamic_pointer_cast<KESTAuthMenuView>(navigation->topViewController()) : nullptr;
     }
     std::string alertMessage()
     {
@@ -144,9 +155,7 @@ TEST_F(AuthScreensTest, LoginSendsTheStoredAccountAndStoresTheNewOne)
     EXPECT_FALSE(m_root->presentedViewController());
 
     // The menu now shows the account.
-    auth->presentManagerInControllerCompletionFailure(m_root, nullptr, nullptr);
-    settle();
-    auto menu = std::dynamic_pointer_cast<KESTAuthMenuView>(presented()->topViewController());
+    auto menu = openMenu();
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->view(), menu->loggedInView);
     EXPECT_EQ(menu->loggedInAsLabel->text(), "Logged in as pilot@example.com");
@@ -296,6 +305,144 @@ TEST_F(AuthScreensTest, EveryFormControlTakesATapAtItsCentre)
             settle();
         }
     }
+}
+
+// Each account flow as a user goes through it from the account menu, by touch and the keys only:
+// a tap on the menu's button, a tap on the first field, the text typed, Return moving to the
+// next field, and the form sent by Return in the last field or by its button. What each sends,
+// where it leaves the user and what it stores; the keyboard goes with the form. With an account
+// stored, the menu shows it and "Log out" forgets it.
+TEST_F(AuthScreensTest, EveryAccountFlowIsWorkedByTouchAndTheKeys)
+{
+    auto auth = KESTAuthManager::sharedInstance();
+    struct Flow {
+        const char* name;
+        std::vector<std::string> path; // the buttons tapped from the menu to the form
+        std::vector<std::string> typed; // into the form's fields, first to last
+        std::string send; // the form's button, or "" for Return in the last field
+        std::string action; // the request's "action"
+        std::string alert; // the alert's title, or "" for none
+        bool closes; // the whole account flow closes; else it goes back one screen
+        bool completes; // the account's caller hears of it
+    };
+    // The resets first and a login last, which leaves an account stored for the log-out below.
+    const Flow flows[] = {
+        { "reset by Return", { "I've forgotten my password" }, { "pilot@example.com" }, "", "request_reset",
+            "Password reset requested", false, true },
+        { "reset by the button", { "I've forgotten my password" }, { "pilot@example.com" }, "Reset my password",
+            "request_reset", "Password reset requested", false, true },
+        // The reset screen the login screen opens tells the account's caller nothing.
+        { "reset from the login screen", { "Login to an existing account", "I've forgotten my password" },
+            { "pilot@example.com" }, "Reset my password", "request_reset", "Password reset requested", false, false },
+        { "create by Return", { "Create an account" }, { "new@example.com", "secret2" }, "", "create",
+            "Account created", true, true },
+        { "create by the button", { "Create an account" }, { "new@example.com", "secret2" }, "Create my free account",
+            "create", "Account created", true, true },
+        { "log in by the button", { "Login to an existing account" }, { "pilot@example.com", "secret1" },
+            "Login to my account", "login", "", true, true },
+        { "log in by Return", { "Login to an existing account" }, { "pilot@example.com", "secret1" }, "", "login", "",
+            true, true },
+    };
+    auto tapTitled = [&](const Ref<UIView>& where, const std::string& title) {
+        auto button = TouchSynthesis::buttonTitled(where, title);
+        EXPECT_TRUE(button) << "no \"" << title << "\" on the screen";
+        EXPECT_TRUE(TouchSynthesis::tapInReach(button)) << "\"" << title << "\" is out of reach";
+        settle();
+    };
+    for (const auto& flow : flows) {
+        SCOPED_TRACE(flow.name);
+        auth->removeStoredCredentials();
+        URLStubs stubs;
+        URLStubSpec spec;
+        spec.url = std::string(kService).append("auth/api/v1.php");
+        spec.statusCode = 200;
+        auto service = stubs.add(spec);
+        int completions = 0;
+        auth->presentManagerInControllerCompletionFailure(
+            m_root, [&] { ++completions; }, nullptr);
+        settle();
+        auto navigation = presented();
+        ASSERT_TRUE(navigation);
+        auto menu = navigation->topViewController();
+        for (const auto& title : flow.path)
+            tapTitled(navigation->topViewController()->view(), title);
+        auto form = navigation->topViewController();
+        ASSERT_NE(form, menu) << "the menu opened no form";
+        auto formView = form->view();
+
+        for (size_t i = 0; i < flow.typed.size(); ++i) {
+            SCOPED_TRACE(i);
+            auto field = std::dynamic_pointer_cast<UITextField>(formView->viewWithTag(int32_t(i + 1)));
+            ASSERT_TRUE(field);
+            if (i == 0) {
+                EXPECT_TRUE(TouchSynthesis::tapInReach(field)) << "the first field is out of reach";
+            }
+            settle();
+            EXPECT_TRUE(field->isFirstResponder()) << "the field has not the keys";
+            EXPECT_TRUE(UIKeyboard::isVisible());
+            EXPECT_TRUE(UIKeyboard::typeText(flow.typed[i]));
+            EXPECT_EQ(field->text(), flow.typed[i]);
+            bool last = i + 1 == flow.typed.size();
+            if (last && !flow.send.empty())
+                break;
+            EXPECT_TRUE(UIKeyboard::pressReturn());
+            settle();
+            if (!last) {
+                EXPECT_EQ(service->requestCount(), 0u) << "Return in an earlier field sent the form";
+                EXPECT_FALSE(field->isFirstResponder()) << "Return did not move on";
+            }
+        }
+        if (!flow.send.empty())
+            tapTitled(formView, flow.send);
+        settle();
+
+        ASSERT_EQ(service->requestCount(), 1u) << "the form was not sent once";
+        auto record = service->requests()[0];
+        std::string body
+            = NSString::stringByRemovingPercentEncoding(std::string(record.body.begin(), record.body.end()))
+                  .value_or("");
+        EXPECT_NE(body.find("action=" + flow.action), std::string::npos) << body;
+        EXPECT_NE(body.find("email=" + flow.typed[0]), std::string::npos) << body;
+        if (flow.typed.size() > 1) {
+            EXPECT_NE(body.find("password=" + flow.typed[1]), std::string::npos) << body;
+        }
+        EXPECT_EQ(completions, flow.completes ? 1 : 0);
+        EXPECT_FALSE(UIKeyboard::isVisible()) << "the keyboard stays up after the form was sent";
+
+        if (!flow.alert.empty()) {
+            auto alerts = UIAlertView::visibleAlerts();
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts.back()->title(), flow.alert);
+            tapTitled(alerts.back(), "Ok");
+            EXPECT_TRUE(UIAlertView::visibleAlerts().empty());
+        }
+        if (flow.closes) {
+            EXPECT_FALSE(m_root->presentedViewController()) << "the account screens stay";
+            EXPECT_EQ(auth->storedEmail(), flow.typed[0]);
+            EXPECT_TRUE(auth->hasValidStoredCredentials());
+            continue;
+        }
+        EXPECT_EQ(auth->storedEmail(), std::nullopt);
+        ASSERT_EQ(presented(), navigation);
+        EXPECT_EQ(navigation->viewControllers().size(), flow.path.size()) << "not one screen back";
+        EXPECT_NE(navigation->topViewController(), form);
+        navigation->dismissViewControllerAnimatedCompletion(false, nullptr);
+        settle();
+    }
+
+    // Signed in, the menu shows the account; "Log out" forgets it and shows the signed-out menu.
+    ASSERT_TRUE(auth->hasValidStoredCredentials());
+    auto menu = openMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->view(), menu->loggedInView);
+    EXPECT_EQ(menu->loggedInAsLabel->text(), "Logged in as pilot@example.com");
+    EXPECT_TRUE(menu->loggedInAsLabel->window()) << "the account is not on the screen";
+    tapTitled(menu->view(), "Log out");
+    EXPECT_EQ(auth->storedEmail(), std::nullopt);
+    EXPECT_EQ(menu->view(), menu->loggedOutView);
+    EXPECT_FALSE(menu->loggedInAsLabel->window()) << "the screen still shows the account logged out";
+    EXPECT_TRUE(menu->loginButton->window()) << "the signed-out menu is not on the screen";
+    EXPECT_TRUE(TouchSynthesis::pointInReach(menu->loginButton)) << "the signed-out menu is not in reach";
 }
 
 // The four account screens answer the autorotation question for upright portrait only.

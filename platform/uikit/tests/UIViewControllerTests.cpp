@@ -942,3 +942,62 @@ TEST_F(UIViewControllerTest, ReleasedHierarchiesAreFreed)
     EXPECT_TRUE(weakB.expired());
     EXPECT_TRUE(weakView.expired());
 }
+
+// A screen that puts up another view while it is up (a signed-in page giving way to the signed-out
+// one) shows the new view where the old one stood, wherever the screen stands: the window's
+// root, a navigation controller's top, presented over the screen, in a form sheet. The old view
+// leaves the window, and the new one takes the touches there.
+TEST_F(UIViewControllerTest, AViewPutUpWhileTheScreenIsUpTakesTheOldOnesPlace)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const Ref<UIViewController>&)> putUp;
+    };
+    const Case cases[] = {
+        { "window's root", [&](const Ref<UIViewController>& screen) { show(screen); } },
+        { "navigation's top",
+            [&](const Ref<UIViewController>& screen) {
+                show(UINavigationController::initWithRootViewController(screen));
+            } },
+        { "presented",
+            [&](const Ref<UIViewController>& screen) {
+                show(UIViewController::init());
+                m_window->rootViewController()->presentViewControllerAnimatedCompletion(screen, false, nullptr);
+            } },
+        { "form sheet",
+            [&](const Ref<UIViewController>& screen) {
+                show(UIViewController::init());
+                screen->setModalPresentationStyle(UIModalPresentationFormSheet);
+                m_window->rootViewController()->presentViewControllerAnimatedCompletion(screen, false, nullptr);
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = UIViewController::init();
+        auto old = screen->view();
+        c.putUp(screen);
+        m_clock.advance(1);
+        drainAll();
+        auto holder = old->superview();
+        ASSERT_TRUE(holder && old->window());
+        CGRect place = old->frame();
+
+        auto fresh = UIView::initWithFrame(CGRectMake(0, 0, 10, 10));
+        screen->setView(fresh);
+        EXPECT_TRUE(fresh->superview() == holder) << "the new view is not on the screen";
+        EXPECT_TRUE(CGRectEqualToRect(fresh->frame(), place));
+        EXPECT_FALSE(old->window()) << "the old view stays on the screen";
+        CGRect inWindow = fresh->convertRectToView(fresh->bounds(), nullptr);
+        EXPECT_TRUE(m_window->hitTest(CGPointMake(CGRectGetMidX(inWindow), CGRectGetMidY(inWindow)), nullptr) == fresh);
+
+        // Off the screen, a view put up waits for the screen to show.
+        auto unseen = UIViewController::init();
+        unseen->view();
+        unseen->setView(UIView::initWithFrame(CGRectMake(0, 0, 10, 10)));
+        EXPECT_FALSE(unseen->view()->superview());
+
+        m_window->setRootViewController(nullptr);
+        m_clock.advance(1);
+        drainAll();
+    }
+}
