@@ -49,7 +49,7 @@ protected:
     {
         HarborTest::SetUp();
         HBRUpdateManager::setExecutableUUIDForTesting("0badc0de0badc0de0badc0de0badc0de0badc0de");
-        m_window = UIWindow::init();
+        m_window = UIWindow::initWithFrame(UIScreen::mainScreen()->bounds());
         m_root = UIViewController::init();
         m_window->setRootViewController(m_root);
         m_window->makeKeyAndVisible();
@@ -120,7 +120,12 @@ TEST_F(HBRUpdateViewControllerTest, ListsNewerVersionsAndRevealsTheOlderOnes)
     EXPECT_EQ(screen->tableViewNumberOfRowsInSection(table, 0), 1);
     ASSERT_TRUE(table->tableFooterView());
 
-    screen->showPreviousVersionAction();
+    // The button under the newest version, tapped through the window, lists the older ones.
+    auto button = TouchSynthesis::buttonTitled(
+        table->tableFooterView(), HBRLocalizedString(std::string("UpdateShowPreviousVersions")));
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(TouchSynthesis::tapInReach(button)) << "the button for the older versions is out of reach";
+    advance(1.0);
     shown = contents(screen);
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_NE(shown[1].find("<span style=\"float:right;\"><b>" + HBRLocalizedString(std::string("UpdateInstalled"))
