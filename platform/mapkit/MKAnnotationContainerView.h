@@ -20,6 +20,7 @@ public:
 
     void touchesEnded(const UITouchSet& touches, const Ref<UIEvent>& event) override;
     void setMapView(const Ref<MKMapView>& map) { m_map = map; }
+    Ref<MKMapView> mapView() const { return m_map.lock(); }
 
 private:
     Weak<MKMapView> m_map;

@@ -1,6 +1,7 @@
 #include "mapkit/MKCalloutView.h"
 
 #include "graphics/UIColor.h"
+#include "mapkit/MKMapView.h"
 #include "uikit/UILabel.h"
 
 #include <algorithm>
@@ -33,10 +34,10 @@ void MKCalloutView::refresh()
     m_subtitleLabel->sizeToFit();
 
     const CGFloat margin = 8;
-    // The map the bubble stands on, once it is there: the bubble keeps this far inside it.
+    // The part of the map the bubble stands on that the user sees and touches, once it is there:
+    // the map less what the bars of its screen cover. The bubble keeps this far inside it.
     const CGFloat edge = 4;
-    auto map = superview();
-    CGRect area = map ? map->bounds() : CGRectNull;
+    CGRect area = seenArea();
     auto left = m_annotationView->leftCalloutAccessoryView();
     auto right = m_annotationView->rightCalloutAccessoryView();
     CGFloat leftWidth = left ? left->bounds().size.width + margin : 0;
@@ -67,20 +68,37 @@ void MKCalloutView::refresh()
             (height - right->bounds().size.height) / 2, right->bounds().size.width, right->bounds().size.height));
 
     // Above the annotation view's top middle, moved by its callout offset. While that middle is
-    // on the map the bubble is whole on it: moved sideways as little as keeps it inside, and
-    // below the view where there is no room above it. A view moved off the map takes its
-    // bubble along.
+    // within the sides of the part in sight and some of the view shows between its top and
+    // bottom, the bubble is whole in sight: moved sideways as little as keeps it inside, and
+    // below the view where there is no room above it. A view moved out of sight (off the map, or
+    // under a bar) takes its bubble along.
     auto anchor = m_annotationView->frame();
     auto offset = m_annotationView->calloutOffset();
     CGFloat middle = anchor.origin.x + anchor.size.width / 2;
     CGFloat x = middle - width / 2 + offset.x;
     CGFloat y = anchor.origin.y - height + offset.y;
-    if (!CGRectIsNull(area) && middle >= CGRectGetMinX(area) && middle <= CGRectGetMaxX(area)) {
+    bool shows = !CGRectIsNull(area) && middle >= CGRectGetMinX(area) && middle <= CGRectGetMaxX(area)
+        && CGRectGetMaxY(anchor) > CGRectGetMinY(area) && CGRectGetMinY(anchor) < CGRectGetMaxY(area);
+    if (shows) {
         x = std::max(std::min(x, CGRectGetMaxX(area) - edge - width), CGRectGetMinX(area) + edge);
         if (y < CGRectGetMinY(area) + edge && CGRectGetMaxY(anchor) + height <= CGRectGetMaxY(area) - edge)
             y = CGRectGetMaxY(anchor);
     }
     setFrame(CGRectMake(x, y, width, height));
+}
+
+CGRect MKCalloutView::seenArea() const
+{
+    auto parent = superview();
+    if (!parent)
+        return CGRectNull;
+    CGRect bounds = parent->bounds();
+    auto container = std::dynamic_pointer_cast<MKAnnotationContainerView>(parent);
+    auto map = container ? container->mapView() : nullptr;
+    if (!map)
+        return bounds;
+    CGRect seen = UIEdgeInsetsInsetRect(bounds, map->coveredInsets());
+    return seen.size.width > 0 && seen.size.height > 0 ? seen : bounds;
 }
 
 void MKCalloutView::didMoveToSuperview()

@@ -20,12 +20,16 @@ public:
     const std::string& titleText() const { return m_title; }
     const std::string& subtitleText() const { return m_subtitle; }
     // Re-reads the title and subtitle, resizes and places the bubble over the annotation view,
-    // whole on the map it stands on.
+    // whole on the part of the map it stands on that is in sight (see MKMapView::coveredInsets).
     void refresh();
     // Placed again on the map it joins.
     void didMoveToSuperview() override;
 
 private:
+    // The bounds of the view the bubble stands on less what bars cover of its map, when they
+    // leave room; null before it stands anywhere.
+    CGRect seenArea() const;
+
     Ref<MKAnnotationView> m_annotationView;
     Ref<UILabel> m_titleLabel;
     Ref<UILabel> m_subtitleLabel;

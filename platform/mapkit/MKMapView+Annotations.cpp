@@ -328,6 +328,15 @@ void MKMapView::showCallout(const Ref<MKAnnotationView>& view)
     }
 }
 
+void MKMapView::setCoveredInsets(UIEdgeInsets insets)
+{
+    if (UIEdgeInsetsEqualToEdgeInsets(insets, m_coveredInsets))
+        return;
+    m_coveredInsets = insets;
+    if (m_callout)
+        m_callout->refresh();
+}
+
 void MKMapView::closeCallout()
 {
     if (!m_callout)

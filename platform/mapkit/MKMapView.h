@@ -159,6 +159,11 @@ public:
     void deselectAnnotationAnimated(const Ref<MKAnnotation>& annotation, bool animated);
     // The open callout, if any.
     const Ref<MKCalloutView>& calloutView() const { return m_callout; }
+    // How far in from each edge bars of the screen the map is on cover it, in points: the open
+    // callout lies whole in the rest, the part of the map the user sees and can touch (the whole
+    // map when they leave it no room). Setting them places an open callout again.
+    UIEdgeInsets coveredInsets() const { return m_coveredInsets; }
+    void setCoveredInsets(UIEdgeInsets insets);
 
     // Overlays.
     void addOverlay(const Ref<MKOverlay>& overlay) { addOverlayLevel(overlay, MKOverlayLevelAboveLabels); }
@@ -299,6 +304,7 @@ private:
     std::map<std::string, std::vector<Ref<MKAnnotationView>>> m_reuseQueue;
     Ref<MKAnnotation> m_selected;
     Ref<MKCalloutView> m_callout;
+    UIEdgeInsets m_coveredInsets {};
 
     mutable std::vector<OverlayEntry> m_overlays;
 

@@ -803,10 +803,8 @@ TEST_F(KESTMapViewControllerBarsTest, TheAirportBoardKeepsOffTheSearchFieldAndTh
     auto map = screen->mapView();
     // The fixture's window on its side, then the upright one.
     for (const char* hold : { "on its side", "upright" }) {
-        if (std::string(hold) == "upright") {
-            window->setFrame(CGRectMake(0, 0, 768, 1024));
-            UIApplicationHost::rotateInterface(UIInterfaceOrientationPortrait);
-        }
+        if (std::string(hold) == "upright")
+            holdUpright();
         settle();
         CGRect search = screen->searchBar()->convertRectToView(screen->searchBar()->bounds(), nullptr);
         auto toolbar = screen->bottomToolbar();

@@ -247,14 +247,9 @@ TEST_F(KESTMapViewControllerBarsTest, AnAirportAPlaceAndAScheduledFlightArePicke
 TEST_F(KESTMapViewControllerBarsTest, AnAirportsMarkerAndItsCalloutsButtonOpenItsBoard)
 {
     KESTSettingsManager::sharedInstance()->setShowAirports(true);
-    window->setFrame(CGRectMake(0, 0, 768, 1024));
-    UIApplicationHost::rotateInterface(UIInterfaceOrientationPortrait);
+    holdUpright();
     settle();
-    Ref<KESTAirport> heathrow;
-    for (const auto& airport : KESTLiveDataManager::sharedInstance()->airportArray()) {
-        if (airport->icao() == "EGLL")
-            heathrow = airport;
-    }
+    auto heathrow = listedAirport("EGLL");
     ASSERT_TRUE(heathrow) << "no airport list";
     auto map = screen->mapView();
     MKMapView_ZoomLevel::setCenterCoordinateZoomLevelAnimated(map, heathrow->coordinate(), 9, false);
@@ -286,4 +281,119 @@ TEST_F(KESTMapViewControllerBarsTest, AnAirportsMarkerAndItsCalloutsButtonOpenIt
     settle();
     EXPECT_FALSE(popover->isPopoverVisible()) << "a tap outside left the board up";
     EXPECT_FALSE(screen->mapViewPOC()) << "the board closed by the user was kept";
+}
+
+namespace {
+
+// The part of the map screen's map a finger can see and reach, in window coordinates: the map
+// less the navigation bar (with the search field) above it and the toolbar below it, while they
+// show.
+CGRect uncoveredMapInWindow(const Ref<KESTAppleMapViewController>& screen)
+{
+    auto map = screen->mapView();
+    CGRect area = map->convertRectToView(map->bounds(), nullptr);
+    CGFloat top = CGRectGetMinY(area);
+    CGFloat bottom = CGRectGetMaxY(area);
+    auto navigation = screen->navigationController();
+    if (!navigation->isNavigationBarHidden()) {
+        auto bar = navigation->navigationBar();
+        top = std::max(top, CGRectGetMaxY(bar->convertRectToView(bar->bounds(), nullptr)));
+    }
+    auto toolbar = screen->bottomToolbar();
+    CGRect tools = toolbar->convertRectToView(toolbar->bounds(), nullptr);
+    if (CGRectIntersectsRect(tools, area))
+        bottom = std::min(bottom, CGRectGetMinY(tools));
+    return CGRectMake(CGRectGetMinX(area), top, area.size.width, bottom - top);
+}
+
+} // namespace
+
+// A plane's or an airport's marker just inside the seen part of the map, below the search field
+// or above the toolbar, with the bars shown or hidden by a tap on the map, whichever way the
+// tablet is held, is selected by a tap: its callout lies whole where the bars leave the map in
+// sight, and a tap where its button shows opens the plane's detail or the airport's board.
+TEST_F(KESTMapViewControllerBarsTest, ACalloutNearTheBarsLiesWholeInSightAndItsButtonOpensTheDetail)
+{
+    KESTSettingsManager::sharedInstance()->setShowAirports(true);
+    // A plane over the ocean, far from any airport, and an airport far from the plane.
+    KESTLiveDataManager::sharedInstance()->parsePlaneDataResponse(
+        feedAnswer({ { "A1", 45.0, -35.0 } }), true, nullptr, nullptr);
+    settle(2);
+    Ref<KESTAnnotation> plane = KESTLiveDataManager::sharedInstance()->planeWithADSHEX("A1");
+    ASSERT_TRUE(plane) << "the feed's plane is not on the map";
+    Ref<KESTAnnotation> heathrow = listedAirport("EGLL");
+    ASSERT_TRUE(heathrow) << "no airport list";
+    auto map = screen->mapView();
+
+    for (const char* hold : { "on its side", "upright" }) {
+        if (std::string(hold) == "upright") {
+            holdUpright();
+            settle();
+        }
+        for (bool barsShown : { true, false }) {
+            if (screen->navigationController()->isNavigationBarHidden() == barsShown) {
+                TouchSynthesis::tap(emptyMapPoint(screen));
+                settle();
+            }
+            ASSERT_EQ(screen->navigationController()->isNavigationBarHidden(), !barsShown)
+                << "a tap on the map did not " << (barsShown ? "show" : "hide") << " the bars";
+            for (const auto& [kind, marked] :
+                { std::pair { "a plane", plane }, std::pair { "an airport", heathrow } }) {
+                for (const char* edge : { "top", "bottom" }) {
+                    SCOPED_TRACE(std::string(hold) + ", bars " + (barsShown ? "shown" : "hidden") + ", " + kind
+                        + " near the " + edge);
+                    // One case; a failed step ends it and leaves the next to run.
+                    [&] {
+                        // The marker 24 points inside the part of the map in sight, a quarter of its
+                        // width in from the left, clear of the banner above the toolbar.
+                        CGRect seen = map->convertRectFromView(uncoveredMapInWindow(screen), nullptr);
+                        CGFloat y = std::string(edge) == "top" ? CGRectGetMinY(seen) + 24 : CGRectGetMaxY(seen) - 24;
+                        KESTLocation location = marked->coordinate();
+                        CLLocationCoordinate2D coordinate { location.latitude, location.longitude };
+                        MKMapView_ZoomLevel::setCenterCoordinateZoomLevelAnimated(map, coordinate, 9, false);
+                        settle();
+                        CGPoint at = map->convertCoordinateToPointToView(coordinate, map);
+                        map->setCenterCoordinate(map->convertPointToCoordinateFromView(
+                            CGPointMake(CGRectGetMidX(map->bounds()) + at.x - CGRectGetMinX(seen) - seen.size.width / 4,
+                                CGRectGetMidY(map->bounds()) + at.y - y),
+                            map));
+                        settle(2);
+                        auto marker = map->viewForAnnotation(KESTMapAnnotation::forAnnotation(marked));
+                        ASSERT_TRUE(marker) << "no marker on the map";
+                        ASSERT_TRUE(TouchSynthesis::tapInReach(marker)) << "the marker is out of reach";
+                        settle();
+                        ASSERT_EQ(screen->selectedMarker(), marked) << "the tap selected nothing";
+                        auto callout = map->calloutView();
+                        ASSERT_TRUE(callout && callout->window()) << "the tap opened no callout";
+                        CGRect bubble = callout->convertRectToView(callout->bounds(), nullptr);
+                        CGRect inSight = uncoveredMapInWindow(screen);
+                        EXPECT_TRUE(CGRectContainsRect(inSight, bubble))
+                            << "the callout " << NSStringFromCGRect(bubble) << " lies outside the map in sight "
+                            << NSStringFromCGRect(inSight);
+
+                        // The finger goes where the button shows, whatever lies there.
+                        auto button = marker->rightCalloutAccessoryView();
+                        TouchSynthesis::tap(button->convertPointToView(
+                            CGPointMake(CGRectGetMidX(button->bounds()), CGRectGetMidY(button->bounds())), nullptr));
+                        settle();
+                        auto popover = screen->mapViewPOC();
+                        EXPECT_TRUE(popover && popover->isPopoverVisible())
+                            << "a tap on the callout's button opened nothing";
+                        if (kind == std::string("a plane")) {
+                            EXPECT_TRUE(screen->activePlaneDetailVC()) << "the plane's detail did not open";
+                        }
+                    }();
+                    if (auto popover = screen->mapViewPOC()) {
+                        popover->dismissPopoverAnimated(false);
+                        screen->popoverControllerDidDismissPopover(popover);
+                    }
+                    map->deselectAnnotationAnimated(KESTMapAnnotation::forAnnotation(marked), false);
+                    // A tap that landed on the search field instead leaves it typing: the keys go.
+                    screen->searchBar()->endEditing(true);
+                    settle();
+                    ASSERT_EQ(screen->navigationController()->isNavigationBarHidden(), !barsShown);
+                }
+            }
+        }
+    }
 }

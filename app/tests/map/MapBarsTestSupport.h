@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/application/KESTAppDelegate.h"
+#include "app/core/KESTAirport.h"
 #include "app/core/KESTFilterDataManager.h"
 #include "app/core/KESTLiveDataManager.h"
 #include "app/core/KESTPlane.h"
@@ -91,11 +92,25 @@ protected:
         screen->setManagedObjectContext(context);
         return context;
     }
-    // The tablet's upright window, and a feed of one plane, "A1" at (51.5, -0.5): the plane.
-    Ref<KESTPlane> uprightWithOnePlane()
+    // The tablet's upright window, the interface turned with it (the fixture's is on its side).
+    void holdUpright()
     {
         window->setFrame(CGRectMake(0, 0, 768, 1024));
         UIApplicationHost::rotateInterface(UIInterfaceOrientationPortrait);
+    }
+    // The airport of the bundled list with this code, or nullptr.
+    static Ref<KESTAirport> listedAirport(const std::string& icao)
+    {
+        for (const auto& airport : KESTLiveDataManager::sharedInstance()->airportArray()) {
+            if (airport->icao() == icao)
+                return airport;
+        }
+        return nullptr;
+    }
+    // The tablet's upright window, and a feed of one plane, "A1" at (51.5, -0.5): the plane.
+    Ref<KESTPlane> uprightWithOnePlane()
+    {
+        holdUpright();
         KESTLiveDataManager::sharedInstance()->parsePlaneDataResponse(
             feedAnswer({ { "A1", 51.5, -0.5 } }), true, nullptr, nullptr);
         settle(2);

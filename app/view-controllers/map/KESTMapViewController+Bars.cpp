@@ -168,18 +168,33 @@ UIEdgeInsets KESTMapViewController::barPopoverMargins()
     auto root = window ? window->rootViewController() : nullptr;
     if (!root || !root->isViewLoaded())
         return margins;
-    auto interface = root->view();
-    CGRect bounds = interface->bounds();
+    UIEdgeInsets covered = barsCovering(root->view());
+    margins.top = std::max(margins.top, covered.top);
+    margins.bottom = std::max(margins.bottom, covered.bottom);
+    return margins;
+}
+
+UIEdgeInsets KESTMapViewController::barsCovering(const Ref<UIView>& view)
+{
+    UIEdgeInsets covered {};
+    CGRect bounds = view->bounds();
     auto navigation = navigationController();
     if (navigation && !navigation->isNavigationBarHidden()) {
         auto bar = navigation->navigationBar();
-        margins.top = std::max(margins.top, CGRectGetMaxY(bar->convertRectToView(bar->bounds(), interface)));
+        covered.top
+            = std::max<CGFloat>(0, CGRectGetMaxY(bar->convertRectToView(bar->bounds(), view)) - CGRectGetMinY(bounds));
     }
     if (m_bottomToolbar && m_toolbarsVisible) {
-        CGRect toolbar = m_bottomToolbar->convertRectToView(m_bottomToolbar->bounds(), interface);
-        margins.bottom = std::max(margins.bottom, CGRectGetMaxY(bounds) - CGRectGetMinY(toolbar));
+        CGRect toolbar = m_bottomToolbar->convertRectToView(m_bottomToolbar->bounds(), view);
+        covered.bottom = std::max<CGFloat>(0, CGRectGetMaxY(bounds) - CGRectGetMinY(toolbar));
     }
-    return margins;
+    return covered;
+}
+
+void KESTMapViewController::showMapWhatTheBarsCover()
+{
+    if (auto map = mapController()->appleMapView(); map && isViewLoaded())
+        map->setCoveredInsets(barsCovering(map));
 }
 
 UIEdgeInsets KESTMapViewController::barPopoverMarginsForAnchor(CGRect anchor)
@@ -376,6 +391,7 @@ void KESTMapViewController::setToolbarsVisibleAnimated(bool visible, bool animat
             CGFloat y = visible ? super.size.height - kToolbarHeight : super.size.height;
             toolbar->setFrame(CGRectMake(0, y, super.size.width, kToolbarHeight));
         }
+        screen->showMapWhatTheBarsCover();
         screen->positionMapWarningLabel();
     };
     if (animated)

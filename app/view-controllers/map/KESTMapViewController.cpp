@@ -155,6 +155,12 @@ void KESTMapViewController::didRotateFromInterfaceOrientation(UIInterfaceOrienta
     standMarkerPopoverBesideItsMarker();
 }
 
+void KESTMapViewController::viewDidLayoutSubviews()
+{
+    KESTBaseCustomViewController::viewDidLayoutSubviews();
+    showMapWhatTheBarsCover();
+}
+
 void KESTMapViewController::cleanup()
 {
     auto center = NSNotificationCenter::defaultCenter();

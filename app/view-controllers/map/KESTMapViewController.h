@@ -76,6 +76,8 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void didRotateFromInterfaceOrientation(UIInterfaceOrientation orientation) override;
+    // A new size of the view (a turn) tells the map again what the bars cover of it.
+    void viewDidLayoutSubviews() override;
     bool prefersStatusBarHidden() const override { return !m_toolbarsVisible; }
     // The bottom toolbar sits at the bottom; any other bar anywhere.
     UIBarPosition positionForBar(const Ref<UIView>& bar) override
@@ -218,6 +220,13 @@ public:
     uint32_t gridColumnCount() const { return m_markerBudget.gridColumnCount(); }
     void setGridColumnCount(uint32_t value) { m_markerBudget.setGridColumnCount(value); }
 
+    // How far in from each edge of `view` the bars cover it while they show: the navigation bar
+    // with the search field (and the status bar above it) at the top, the toolbar at the bottom.
+    UIEdgeInsets barsCovering(const Ref<UIView>& view);
+    // Tells the map what the bars cover of it, so that an open callout lies whole where the
+    // user sees and touches the map: whenever the bars show or hide and when the view takes a
+    // new size.
+    void showMapWhatTheBarsCover();
     // The margins a popover from one of this screen's bars keeps from the interface's edges: clear
     // of the bars, which stay in use beside it.
     UIEdgeInsets barPopoverMargins();

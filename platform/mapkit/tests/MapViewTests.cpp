@@ -1114,58 +1114,84 @@ TEST_F(MKMapViewTest, TheCalloutLiesOverEveryAnnotationView)
     EXPECT_TRUE(hit->isDescendantOfView(map->calloutView())) << hit->className();
 }
 
-// A callout opened for an annotation near any edge or corner of the map lies whole on the map:
-// over its annotation view (above it where there is room, else below it), moved sideways no
-// further than it must, still spanning the view's middle; in the middle of the map it stands
-// centred above the view, and it stays on the map when its title grows.
+// A callout opened for an annotation near any edge or corner of the part of the map in sight
+// lies whole in it: over its annotation view (above it where there is room, else below it),
+// moved sideways no further than it must, still spanning the view's middle; in the middle it
+// stands centred above the view, and it stays in sight when its title grows. The part in sight
+// is the whole map, or the map less the bands that bars of its screen cover, set while the
+// callout is open.
 TEST_F(MKMapViewTest, ACalloutNearAnEdgeLiesWholeOnTheMap)
 {
     auto map = shownMap(320, 400);
     map->setRegion({ { 10, 10 }, { 4, 4 } });
+    enum Place { Low, Middle, High }; // where along an axis of the part in sight: 6 points in, or its middle
     struct Case {
         const char* name;
-        CGPoint at; // where the annotation stands on the map
+        Place x;
+        Place y;
     };
     const Case cases[] = {
-        { "middle", CGPointMake(160, 200) },
-        { "left edge", CGPointMake(6, 200) },
-        { "right edge", CGPointMake(314, 200) },
-        { "top edge", CGPointMake(160, 6) },
-        { "bottom edge", CGPointMake(160, 394) },
-        { "top left corner", CGPointMake(6, 6) },
-        { "top right corner", CGPointMake(314, 6) },
-        { "bottom right corner", CGPointMake(314, 394) },
+        { "middle", Middle, Middle },
+        { "left edge", Low, Middle },
+        { "right edge", High, Middle },
+        { "top edge", Middle, Low },
+        { "bottom edge", Middle, High },
+        { "top left corner", Low, Low },
+        { "top right corner", High, Low },
+        { "bottom right corner", High, High },
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto coordinate = map->convertPointToCoordinateFromView(c.at, map);
-        auto point = pointAt(coordinate.latitude, coordinate.longitude, "A long flight title that is wide");
-        point->setSubtitle(std::string("Arriving from far away"));
-        map->addAnnotation(point);
-        UIApplicationHost::runUntilIdle();
-        map->setSelectedAnnotations({ point });
-        ASSERT_TRUE(map->calloutView());
-        auto view = map->viewForAnnotation(point);
-        ASSERT_TRUE(view);
-        for (const char* step : { "opened", "title grown" }) {
-            SCOPED_TRACE(step);
-            CGRect bubble = map->calloutView()->convertRectToView(map->calloutView()->bounds(), map);
-            CGRect marker = view->convertRectToView(view->bounds(), map);
-            EXPECT_TRUE(CGRectContainsRect(map->bounds(), bubble))
-                << NSStringFromCGRect(bubble) << " is cut off the map";
-            EXPECT_TRUE(CGRectGetMinX(bubble) < CGRectGetMidX(marker) && CGRectGetMaxX(bubble) > CGRectGetMidX(marker))
-                << NSStringFromCGRect(bubble) << " is not over the view at " << NSStringFromCGRect(marker);
-            EXPECT_FALSE(CGRectIntersectsRect(CGRectInset(bubble, 0, 6), marker))
-                << NSStringFromCGRect(bubble) << " covers the view at " << NSStringFromCGRect(marker);
-            if (std::string(c.name) == "middle") {
-                EXPECT_NEAR(CGRectGetMidX(bubble), CGRectGetMidX(marker), 0.5);
-                EXPECT_LE(CGRectGetMaxY(bubble), CGRectGetMinY(marker) + 6);
+    struct Cover {
+        const char* name;
+        UIEdgeInsets insets;
+    };
+    const Cover covers[] = {
+        { "nothing covered", UIEdgeInsetsZero },
+        { "bars above and below", UIEdgeInsetsMake(100, 0, 60, 0) },
+        { "bars on every side", UIEdgeInsetsMake(30, 20, 50, 40) },
+    };
+    auto along = [](Place place, CGFloat min, CGFloat max) {
+        return place == Low ? min + 6 : place == High ? max - 6 : (min + max) / 2;
+    };
+    for (const auto& cover : covers) {
+        CGRect seen = UIEdgeInsetsInsetRect(map->bounds(), cover.insets);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(cover.name) + ", " + c.name);
+            map->setCoveredInsets(UIEdgeInsetsZero);
+            CGPoint at = CGPointMake(along(c.x, CGRectGetMinX(seen), CGRectGetMaxX(seen)),
+                along(c.y, CGRectGetMinY(seen), CGRectGetMaxY(seen)));
+            auto coordinate = map->convertPointToCoordinateFromView(at, map);
+            auto point = pointAt(coordinate.latitude, coordinate.longitude, "A long flight title that is wide");
+            point->setSubtitle(std::string("Arriving from far away"));
+            map->addAnnotation(point);
+            UIApplicationHost::runUntilIdle();
+            map->setSelectedAnnotations({ point });
+            ASSERT_TRUE(map->calloutView());
+            // The bars come over the map while the callout is open.
+            map->setCoveredInsets(cover.insets);
+            auto view = map->viewForAnnotation(point);
+            ASSERT_TRUE(view);
+            for (const char* step : { "opened", "title grown" }) {
+                SCOPED_TRACE(step);
+                CGRect bubble = map->calloutView()->convertRectToView(map->calloutView()->bounds(), map);
+                CGRect marker = view->convertRectToView(view->bounds(), map);
+                EXPECT_TRUE(CGRectContainsRect(seen, bubble))
+                    << NSStringFromCGRect(bubble) << " is not whole in " << NSStringFromCGRect(seen);
+                EXPECT_TRUE(
+                    CGRectGetMinX(bubble) < CGRectGetMidX(marker) && CGRectGetMaxX(bubble) > CGRectGetMidX(marker))
+                    << NSStringFromCGRect(bubble) << " is not over the view at " << NSStringFromCGRect(marker);
+                EXPECT_FALSE(CGRectIntersectsRect(CGRectInset(bubble, 0, 6), marker))
+                    << NSStringFromCGRect(bubble) << " covers the view at " << NSStringFromCGRect(marker);
+                if (std::string(c.name) == "middle") {
+                    EXPECT_NEAR(CGRectGetMidX(bubble), CGRectGetMidX(marker), 0.5);
+                    EXPECT_LE(CGRectGetMaxY(bubble), CGRectGetMinY(marker) + 6);
+                }
+                point->setTitle(std::string("A longer flight title that has grown wider still"));
             }
-            point->setTitle(std::string("A longer flight title that has grown wider still"));
+            map->removeAnnotation(point);
+            UIApplicationHost::runUntilIdle();
         }
-        map->removeAnnotation(point);
-        UIApplicationHost::runUntilIdle();
     }
+    map->setCoveredInsets(UIEdgeInsetsZero);
 }
 
 // A camera tilted 70 degrees, 5000 m up and facing north, looks along two roads that run north
