@@ -4,6 +4,7 @@
 #include "grid/LGridTextCell.h"
 #include "grid/LGridTextField.h"
 #include "grid/NSValue+LGridRow.h"
+#include "grid/tests/GridCallbackTable.h"
 #include "grid/tests/GridTestSupport.h"
 #include "grid/tests/GridWindowCheck.h"
 #include "grid/tests/LatticeGridTestSeam.h"
@@ -19,23 +20,11 @@
 #include <utility>
 #include <vector>
 
+using GridCallbackTable::exceptionThrownBy;
 using TouchSynthesis::Finger;
 using TouchSynthesis::TwoFingers;
 
 namespace {
-
-// The text of the exception `run` throws, or nothing.
-std::optional<std::string> exceptionThrownBy(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const NSException& e) {
-        return "NSException " + e.name() + ": " + e.reason();
-    } catch (const std::exception& e) {
-        return std::string("exception: ") + e.what();
-    }
-    return std::nullopt;
-}
 
 // A client that calls back into its grid from inside the news the grid tells it: it reloads with
 // half its data, collapses a section, scrolls or selects a row, once, at the first call of a
@@ -279,23 +268,12 @@ TEST_F(LatticeGridClientNewsTest, EachNewsOfADragOrAResizeMeetsEachCallBackWitho
                     finger.lift();
                     break;
                 }
-                case Gesture::ColumnDrag: {
-                    Finger finger(centreOf(grid, 1, row(1, 0)));
-                    finger.hold(0.6);
-                    finger.moveBy(130, 0, 9, 0.05);
-                    finger.lift();
+                case Gesture::ColumnDrag:
+                    GridCallbackTable::dragLine(centreOf(grid, 1, row(1, 0)), 130, 0);
                     break;
-                }
-                case Gesture::Resize: {
-                    CGRect frame = windowFrameOf(grid, 1, row(1, 0));
-                    CGFloat y = frame.origin.y + frame.size.height / 2;
-                    TwoFingers fingers(
-                        CGPointMake(frame.origin.x + 1, y), CGPointMake(frame.origin.x + frame.size.width - 1, y));
-                    fingers.hold(0.3);
-                    fingers.spread(40, 4, 0.02);
-                    fingers.lift();
+                case Gesture::Resize:
+                    GridCallbackTable::spreadColumnOf(windowFrameOf(grid, 1, row(1, 0)));
                     break;
-                }
                 }
             });
             EXPECT_EQ(thrown, std::nullopt);
@@ -825,7 +803,7 @@ TEST_F(LatticeGridClientNewsTest, EachCallbackMeetsEachCallAndEachReloadThenCall
     // How many cases reached each callback: one that none reached is a row of the table that
     // tests nothing.
     std::vector<int> reached(std::size(callbacks));
-    using Call = std::function<void(const Ref<LatticeGrid>&)>;
+    using Call = GridCallbackTable::Call<LatticeGrid>;
     const std::pair<const char*, Call> calls[] = {
         { "reloads", [](const auto& g) { g->reload(); } },
         { "collapses section 0", [](const auto& g) { g->setSectionAtIndexAsCollapsed(0, true); } },
@@ -855,17 +833,6 @@ TEST_F(LatticeGridClientNewsTest, EachCallbackMeetsEachCallAndEachReloadThenCall
             } },
         { "ends the edit", [](const auto& g) { g->cancelEditing(); } },
     };
-    // The cases: each call alone, and each after the client dropped rows and reloaded.
-    struct Case {
-        std::string name;
-        bool dropsRows;
-        Call call;
-    };
-    std::vector<Case> cases;
-    for (const auto& [name, call] : calls)
-        cases.push_back({ name, false, call });
-    for (const auto& [name, call] : calls)
-        cases.push_back({ std::string("drops rows, reloads and ") + name, true, call });
     auto placesLacked = [](const Ref<FakeGridClient>& client, const std::string& call) {
         // "{c:C,r:R,s:S}" places named in the call.
         for (size_t at = call.find("{c:"); at != std::string::npos; at = call.find("{c:", at + 1)) {
@@ -878,18 +845,13 @@ TEST_F(LatticeGridClientNewsTest, EachCallbackMeetsEachCallAndEachReloadThenCall
         }
         return false;
     };
-    // A client answering a question answers for the line asked: it changes its data only in news.
-    auto isQuestion = [](const std::string& callback) {
-        for (const char* question :
-            { "numberOf", "rowsIn", "cellFor", "rowStyle", "canDoubleTap", "should", "permittedDragDirection" })
-            if (callback.rfind(question, 0) == 0)
-                return true;
-        return false;
-    };
     for (size_t which = 0; which < std::size(callbacks); ++which) {
         const auto& [callback, way] = callbacks[which];
-        for (const auto& c : cases) {
-            if (c.dropsRows && isQuestion(callback))
+        for (const auto& c : GridCallbackTable::casesOf(calls)) {
+            if (c.dropsRows
+                && GridCallbackTable::isQuestion(callback,
+                    { "numberOf", "rowsIn", "cellFor", "rowStyle", "canDoubleTap", "should",
+                        "permittedDragDirection" }))
                 continue;
             SCOPED_TRACE(testing::Message() << "inside " << callback << " the client " << c.name);
             auto client = newsClient();
@@ -947,42 +909,26 @@ TEST_F(LatticeGridClientNewsTest, EachCallbackMeetsEachCallAndEachReloadThenCall
                     grid->cancelEditing();
                     break;
                 case Way::RowDrag:
-                case Way::ColumnDrag: {
-                    Finger finger(centreOf(grid, 1, row(1, 0)));
-                    finger.hold(0.6);
-                    finger.moveBy(way == Way::ColumnDrag ? 130 : 0, way == Way::RowDrag ? 90 : 0, 9, 0.05);
-                    finger.lift();
+                case Way::ColumnDrag:
+                    GridCallbackTable::dragLine(
+                        centreOf(grid, 1, row(1, 0)), way == Way::ColumnDrag ? 130 : 0, way == Way::RowDrag ? 90 : 0);
                     break;
-                }
-                case Way::Resize: {
-                    CGRect frame = windowFrameOf(grid, 1, row(1, 0));
-                    CGFloat y = frame.origin.y + frame.size.height / 2;
-                    TwoFingers fingers(
-                        CGPointMake(frame.origin.x + 1, y), CGPointMake(frame.origin.x + frame.size.width - 1, y));
-                    fingers.hold(0.3);
-                    fingers.spread(40, 4, 0.02);
-                    fingers.lift();
+                case Way::Resize:
+                    GridCallbackTable::spreadColumnOf(windowFrameOf(grid, 1, row(1, 0)));
                     break;
-                }
-                case Way::HeaderTaps: {
-                    for (int k = 0; k < 2 && grid->numberOfSections() > 1; ++k) {
-                        auto section = LatticeGridTestSeam::manager(grid)->sectionAtIndex(1);
-                        auto header = section ? section->header()->headerAtIndex(1) : nullptr;
-                        if (!header || !header->superview())
-                            break;
-                        TouchSynthesis::tap(header->superview()->convertPointToView(header->center(), nullptr));
-                        m_clock.advance(1);
-                        drainAll();
-                    }
+                case Way::HeaderTaps:
+                    GridCallbackTable::tapHeaderTwice(
+                        [&]() -> Ref<UIView> {
+                            auto section = grid->numberOfSections() > 1
+                                ? LatticeGridTestSeam::manager(grid)->sectionAtIndex(1)
+                                : nullptr;
+                            return section ? section->header()->headerAtIndex(1) : nullptr;
+                        },
+                        m_clock);
                     break;
-                }
-                case Way::Fling: {
-                    Finger finger(CGPointMake(210, 300));
-                    finger.moveBy(-150, -260, 4, 0.01);
-                    finger.lift();
-                    m_clock.advance(3);
+                case Way::Fling:
+                    GridCallbackTable::fling(m_clock);
                     break;
-                }
                 case Way::AnimatedScroll:
                     grid->setContentOffsetAnimated(CGPointMake(0, 160), true);
                     m_clock.advance(1);

@@ -3,6 +3,7 @@
 #include "grid/LGridCompositeSectionHeader.h"
 #include "grid/LGridSection.h"
 #include "grid/LGridSectionHeader.h"
+#include "grid/tests/GridCallbackTable.h"
 #include "grid/tests/LatticeGridTestSeam.h"
 #include "testing/TouchSynthesis.h"
 #include "uikit/UIViewController.h"
@@ -13,9 +14,6 @@
 #include <optional>
 
 namespace {
-
-using TouchSynthesis::Finger;
-using TouchSynthesis::TwoFingers;
 
 // A data-grid client that answers every question and news of the data grid's own, tells each by
 // its name to `onCall`, and notes a cell it is asked to prepare at a row its data lacks (a client
@@ -353,7 +351,7 @@ TEST_F(LatticeDataGridCallbackTableTest, EachCallbackMeetsEachCallAndEachReloadT
         { "willChangeSortOrder", Way::SortTap },
         { "didChangeSortOrder", Way::SortTap },
     };
-    using Call = std::function<void(const Ref<LatticeDataGrid>&)>;
+    using Call = GridCallbackTable::Call<LatticeDataGrid>;
     const std::pair<const char*, Call> calls[] = {
         { "reloads", [](const auto& g) { g->reload(); } },
         { "collapses group 0", [](const auto& g) { g->setSectionAtIndexAsCollapsed(0, true); } },
@@ -383,29 +381,14 @@ TEST_F(LatticeDataGridCallbackTableTest, EachCallbackMeetsEachCallAndEachReloadT
             [](const auto& g) { g->reloadRows({ LDataGridRow::rowWithRowIndexSectionIndex(1, 1) }); } },
         { "ends the edit", [](const auto& g) { g->internalGrid()->cancelEditing(); } },
     };
-    struct Case {
-        std::string name;
-        bool dropsRows;
-        Call call;
-    };
-    std::vector<Case> cases;
-    for (const auto& [name, call] : calls)
-        cases.push_back({ name, false, call });
-    for (const auto& [name, call] : calls)
-        cases.push_back({ std::string("drops rows, reloads and ") + name, true, call });
-    // A client answering a question answers for the row asked: it changes its data only in news.
-    auto isQuestion = [](const std::string& callback) {
-        for (const char* question : { "numberOfRows", "height", "prepare", "should", "permittedDragDirection" })
-            if (callback.rfind(question, 0) == 0)
-                return true;
-        return false;
-    };
     // How many cases reached each callback: one that none reached is a row that tests nothing.
     std::vector<int> reached(std::size(callbacks));
     for (size_t which = 0; which < std::size(callbacks); ++which) {
         const auto& [callback, way] = callbacks[which];
-        for (const auto& c : cases) {
-            if (c.dropsRows && isQuestion(callback))
+        for (const auto& c : GridCallbackTable::casesOf(calls)) {
+            if (c.dropsRows
+                && GridCallbackTable::isQuestion(
+                    callback, { "numberOfRows", "height", "prepare", "should", "permittedDragDirection" }))
                 continue;
             SCOPED_TRACE(testing::Message() << "inside " << callback << " the client " << c.name);
             auto client = TableClient::make({ 4, 6, 9 });
@@ -433,8 +416,7 @@ TEST_F(LatticeDataGridCallbackTableTest, EachCallbackMeetsEachCallAndEachReloadT
                 }
                 c.call(grid);
             };
-            std::optional<std::string> thrown;
-            try {
+            auto thrown = GridCallbackTable::exceptionThrownBy([&] {
                 switch (way) {
                 case Way::Reload:
                     grid->reload();
@@ -452,36 +434,25 @@ TEST_F(LatticeDataGridCallbackTableTest, EachCallbackMeetsEachCallAndEachReloadT
                     grid->internalGrid()->cancelEditing();
                     break;
                 case Way::RowDrag:
-                case Way::ColumnDrag: {
-                    Finger finger(way == Way::ColumnDrag ? centreOf(grid, 1, 1, 0) : centreOf(grid, 2, 1, 0));
-                    finger.hold(0.6);
-                    finger.moveBy(way == Way::ColumnDrag ? 130 : 0, way == Way::RowDrag ? 90 : 0, 9, 0.05);
-                    finger.lift();
+                case Way::ColumnDrag:
+                    GridCallbackTable::dragLine(
+                        way == Way::ColumnDrag ? centreOf(grid, 1, 1, 0) : centreOf(grid, 2, 1, 0),
+                        way == Way::ColumnDrag ? 130 : 0, way == Way::RowDrag ? 90 : 0);
                     break;
-                }
                 case Way::Resize: {
                     auto cell = grid->visibleCellAtColAndRow(1, LDataGridRow::rowWithRowIndexSectionIndex(1, 0));
-                    CGRect frame = cell->superview()->convertRectToView(cell->frame(), nullptr);
-                    CGFloat y = frame.origin.y + frame.size.height / 2;
-                    TwoFingers fingers(
-                        CGPointMake(frame.origin.x + 1, y), CGPointMake(frame.origin.x + frame.size.width - 1, y));
-                    fingers.hold(0.3);
-                    fingers.spread(40, 4, 0.02);
-                    fingers.lift();
+                    GridCallbackTable::spreadColumnOf(cell->superview()->convertRectToView(cell->frame(), nullptr));
                     break;
                 }
                 case Way::GroupHeaderTaps:
                     // The header of group 1 (section 2 of the grid under it, after the header rows'),
                     // tapped to collapse it and again to expand it.
-                    for (int k = 0; k < 2; ++k) {
-                        auto section = LatticeGridTestSeam::manager(grid->internalGrid())->sectionAtIndex(2);
-                        auto header = section ? section->header()->headerAtIndex(1) : nullptr;
-                        if (!header || !header->superview())
-                            break;
-                        TouchSynthesis::tap(header->superview()->convertPointToView(header->center(), nullptr));
-                        m_clock.advance(1);
-                        drainAll();
-                    }
+                    GridCallbackTable::tapHeaderTwice(
+                        [&]() -> Ref<UIView> {
+                            auto section = LatticeGridTestSeam::manager(grid->internalGrid())->sectionAtIndex(2);
+                            return section ? section->header()->headerAtIndex(1) : nullptr;
+                        },
+                        m_clock);
                     break;
                 case Way::SortTap: {
                     auto header = grid->visibleHeaderCellAtColIndex(0);
@@ -489,18 +460,12 @@ TEST_F(LatticeDataGridCallbackTableTest, EachCallbackMeetsEachCallAndEachReloadT
                         TouchSynthesis::tap(header->superview()->convertPointToView(header->center(), nullptr));
                     break;
                 }
-                case Way::Fling: {
-                    Finger finger(CGPointMake(210, 300));
-                    finger.moveBy(-150, -260, 4, 0.01);
-                    finger.lift();
-                    m_clock.advance(3);
+                case Way::Fling:
+                    GridCallbackTable::fling(m_clock);
                     break;
                 }
-                }
                 settle();
-            } catch (const std::exception& e) {
-                thrown = e.what();
-            }
+            });
             EXPECT_EQ(thrown, std::nullopt);
             if (!reachedHere) {
                 ADD_FAILURE() << "the callback was not reached";
