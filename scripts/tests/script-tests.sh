@@ -241,8 +241,12 @@ for script in test.sh demo.sh; do
     kill -0 "$waiter" 2>/dev/null || break
     sleep 0.1
   done
-  grep -q "$script: another script is building in $tree/build; waiting until it has finished" "$tree/locked.log" \
-    || fail "$script with build/ locked: said \"$(cat "$tree/locked.log")\", not that it waits"
+  if ! grep -q "$script: another script is building in $tree/build; waiting until it has finished" "$tree/locked.log"; then
+    # The script ended, or was still silent: its status says which (and how, when it ended).
+    ended="still running"
+    kill -0 "$waiter" 2>/dev/null || { wait "$waiter"; ended="ended with status $?"; }
+    fail "$script with build/ locked: said \"$(cat "$tree/locked.log")\", not that it waits ($ended)"
+  fi
   if grep -q '^cmake' "$tree/calls.log" 2>/dev/null; then
     fail "$script with build/ locked: ran $(grep '^cmake' "$tree/calls.log" | head -n 1) while the lock was held"
   fi
