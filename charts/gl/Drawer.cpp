@@ -30,102 +30,183 @@ uint32_t strideOf(BufferKind kind)
     }
 }
 
+// A thin line strip or set of lines drawn from its vertices alone: no stencil, no sprites, no
+// indices.
+bool isPlainLine(const RenderData& piece)
+{
+    return piece.type == RenderDataType::Line && (piece.mode == GL_LINE_STRIP || piece.mode == GL_LINES)
+        && !piece.stencil.enabled && !(piece.drawAsSprites && piece.lineWidth > 2.0f)
+        && !(piece.indexCount >= 1 && piece.indices) && piece.vertices;
+}
+
 // What every pick of a strip's points can use: whether x never falls and every coordinate is
-// finite, and the first lowest and first highest point.
+// finite, and the first lowest and first highest point after the first.
 RenderData::LinePick surveyLine(const PlainVertex* points, uint32_t count)
 {
     RenderData::LinePick survey;
     survey.ordered = true;
+    survey.lowestAfterFirst = survey.highestAfterFirst = count > 1 ? 1 : 0;
     for (uint32_t i = 0; i < count; ++i) {
         if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y) || (i > 0 && points[i].x < points[i - 1].x))
             survey.ordered = false;
-        if (points[i].y < points[survey.lowest].y)
-            survey.lowest = i;
-        if (points[i].y > points[survey.highest].y)
-            survey.highest = i;
+        if (i < 2)
+            continue;
+        if (points[i].y < points[survey.lowestAfterFirst].y)
+            survey.lowestAfterFirst = i;
+        if (points[i].y > points[survey.highestAfterFirst].y)
+            survey.highestAfterFirst = i;
     }
     return survey;
 }
 
-// The points of a line strip that draw it within a pixel: of each run of points in one pixel
-// column, the first, the lowest, the highest and the last, in their order. Columns are counted
-// from the left of the viewport (`width` pixels across) under the horizontal mapping; points
-// left or right of it share a column on either side. Empty when no column can be told (a mapping
-// without a scale, a coordinate that is not finite): then every point is drawn.
+// A point of a run of strips: the strip's place in the run and the point's index in it.
+uint64_t runPoint(size_t strip, uint32_t index)
+{
+    return (static_cast<uint64_t>(strip) << 32) | index;
+}
+size_t stripOf(uint64_t point)
+{
+    return static_cast<size_t>(point >> 32);
+}
+uint32_t indexOf(uint64_t point)
+{
+    return static_cast<uint32_t>(point & 0xffffffffu);
+}
+
+// The points of a run of joined strips that draw it within a pixel: of each run of points in one
+// pixel column, the first, the lowest, the highest and the last, in their order, the run read as
+// one line (a strip after the first from its second point on). Columns are counted from the left
+// of the viewport (`width` pixels across) under the horizontal mapping; points left or right of
+// it share a column on either side. False when no column can be told (a mapping without a scale,
+// a coordinate that is not finite): then every point is drawn.
 //
-// A strip whose x never falls has its columns in order, so a run's end is found by halving and
-// a strip within one column is its first, lowest, highest and last point without reading the
-// points again: a frame that moves the mapping of a dense line reads only the strips a column's
-// edge crosses. The answer is the same either way.
-void pointsByPixelColumn(const RenderData::LinePick& survey, const PlainVertex* points, uint32_t count, float xScale,
-    float xOffset, float width, std::vector<uint32_t>& kept)
+// Where x never falls the columns come in order: a strip within one column adds its first, lowest,
+// highest and last point without its points being read, and a run of points in a column is ended
+// by halving. A frame that moves the mapping of a dense line reads only the strips a column's edge
+// crosses. The answer is the same either way.
+bool pointsByPixelColumn(
+    const std::vector<RenderData*>& run, float xScale, float xOffset, float width, std::vector<uint64_t>& kept)
 {
     kept.clear();
     const double perUnit = static_cast<double>(width) / (2.0 * static_cast<double>(xScale));
-    if (count == 0 || !std::isfinite(perUnit) || width <= 0)
-        return;
+    if (!std::isfinite(perUnit) || width <= 0)
+        return false;
     const double last = static_cast<double>(width);
-    auto columnOf = [&](uint32_t i, double& column) {
-        double at = std::floor((static_cast<double>(points[i].x) - xOffset) * perUnit);
+    auto columnOf = [&](const PlainVertex& point, double& column) {
+        double at = std::floor((static_cast<double>(point.x) - xOffset) * perUnit);
         column = std::clamp(at, -1.0, last);
-        return std::isfinite(at) && std::isfinite(points[i].y);
+        return std::isfinite(at) && std::isfinite(point.y);
     };
-    auto keep = [&](uint32_t first, uint32_t lowest, uint32_t highest, uint32_t end) {
-        uint32_t run[4] = { first, std::min(lowest, highest), std::max(lowest, highest), end };
-        for (uint32_t i : run)
-            if (kept.empty() || kept.back() < i)
-                kept.push_back(i);
-    };
-    double firstColumn = 0, lastColumn = 0;
-    if (survey.ordered && perUnit > 0 && columnOf(0, firstColumn) && columnOf(count - 1, lastColumn)) {
-        if (firstColumn == lastColumn) {
-            keep(0, survey.lowest, survey.highest, count - 1);
-            return;
-        }
-        uint32_t start = 0;
-        while (start < count) {
-            double column = 0;
-            columnOf(start, column);
-            auto beyond = std::partition_point(points + start + 1, points + count, [&](const PlainVertex& point) {
-                double here = 0;
-                columnOf(static_cast<uint32_t>(&point - points), here);
-                return here == column;
-            });
-            const auto end = static_cast<uint32_t>(beyond - points);
-            uint32_t lowest = start, highest = start;
-            for (uint32_t i = start + 1; i < end; ++i) {
-                if (points[i].y < points[lowest].y)
-                    lowest = i;
-                if (points[i].y > points[highest].y)
-                    highest = i;
-            }
-            keep(start, lowest, highest, end - 1);
-            start = end;
-        }
-        return;
-    }
-    kept.reserve(std::min<size_t>(count, 4 * (static_cast<size_t>(width) + 2)));
-    uint32_t first = 0, lowest = 0, highest = 0;
+    // The column being read: its first, lowest, highest and last point.
+    bool open = false;
     double column = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        double here = 0;
-        if (!columnOf(i, here)) {
-            kept.clear();
-            return;
-        }
-        if (i > 0 && here == column) {
-            if (points[i].y < points[lowest].y)
-                lowest = i;
-            if (points[i].y > points[highest].y)
-                highest = i;
+    uint64_t first = 0, lowest = 0, highest = 0, end = 0;
+    float lowY = 0, highY = 0;
+    auto emit = [&] {
+        uint64_t points[4] = { first, std::min(lowest, highest), std::max(lowest, highest), end };
+        for (uint64_t point : points)
+            if (kept.empty() || kept.back() < point)
+                kept.push_back(point);
+    };
+    auto add
+        = [&](double at, uint64_t from, uint64_t low, float lowValue, uint64_t high, float highValue, uint64_t to) {
+              if (open && at == column) {
+                  if (lowValue < lowY) {
+                      lowest = low;
+                      lowY = lowValue;
+                  }
+                  if (highValue > highY) {
+                      highest = high;
+                      highY = highValue;
+                  }
+                  end = to;
+                  return;
+              }
+              if (open)
+                  emit();
+              open = true;
+              column = at;
+              first = from;
+              lowest = low;
+              lowY = lowValue;
+              highest = high;
+              highY = highValue;
+              end = to;
+          };
+    bool ordered = perUnit > 0;
+    for (const RenderData* strip : run)
+        ordered = ordered && strip->linePick->ordered;
+    for (size_t s = 0; s < run.size(); ++s) {
+        const auto* points = static_cast<const PlainVertex*>(run[s]->allPoints->data());
+        const uint32_t count = run[s]->allPoints->count();
+        const uint32_t start = s == 0 ? 0 : 1;
+        if (start >= count)
+            continue;
+        if (!ordered) {
+            for (uint32_t i = start; i < count; ++i) {
+                double at = 0;
+                if (!columnOf(points[i], at)) {
+                    kept.clear();
+                    return false;
+                }
+                add(at, runPoint(s, i), runPoint(s, i), points[i].y, runPoint(s, i), points[i].y, runPoint(s, i));
+            }
             continue;
         }
-        if (i > 0)
-            keep(first, lowest, highest, i - 1);
-        first = lowest = highest = i;
-        column = here;
+        double firstColumn = 0, lastColumn = 0;
+        columnOf(points[start], firstColumn);
+        columnOf(points[count - 1], lastColumn);
+        if (firstColumn == lastColumn) {
+            const auto& survey = *run[s]->linePick;
+            uint32_t low = survey.lowestAfterFirst, high = survey.highestAfterFirst;
+            if (start == 0 && points[0].y <= points[low].y)
+                low = 0;
+            if (start == 0 && points[0].y >= points[high].y)
+                high = 0;
+            add(firstColumn, runPoint(s, start), runPoint(s, low), points[low].y, runPoint(s, high), points[high].y,
+                runPoint(s, count - 1));
+            continue;
+        }
+        for (uint32_t from = start; from < count;) {
+            double at = 0;
+            columnOf(points[from], at);
+            auto beyond = std::partition_point(points + from + 1, points + count, [&](const PlainVertex& point) {
+                double here = 0;
+                columnOf(point, here);
+                return here == at;
+            });
+            const auto to = static_cast<uint32_t>(beyond - points);
+            uint32_t low = from, high = from;
+            for (uint32_t i = from + 1; i < to; ++i) {
+                if (points[i].y < points[low].y)
+                    low = i;
+                if (points[i].y > points[high].y)
+                    high = i;
+            }
+            add(at, runPoint(s, from), runPoint(s, low), points[low].y, runPoint(s, high), points[high].y,
+                runPoint(s, to - 1));
+            from = to;
+        }
     }
-    keep(first, lowest, highest, count - 1);
+    if (open)
+        emit();
+    return true;
+}
+
+// Whether `next` begins with the point `strip` ends with, and is drawn as it is: the same
+// mapping, width and settings.
+bool joins(const RenderData& strip, const RenderData& next)
+{
+    const uint32_t count = strip.allPoints->count();
+    const auto& a = strip.translation;
+    const auto& b = next.translation;
+    if (count == 0 || next.allPoints->count() == 0 || a.xScale != b.xScale || a.xOffset != b.xOffset
+        || a.yScale != b.yScale || a.yOffset != b.yOffset || strip.lineWidth != next.lineWidth
+        || isPlainLine(strip) != isPlainLine(next))
+        return false;
+    const auto& end = static_cast<const PlainVertex*>(strip.allPoints->data())[count - 1];
+    const auto& start = static_cast<const PlainVertex*>(next.allPoints->data())[0];
+    return end.x == start.x && end.y == start.y;
 }
 
 } // namespace
@@ -418,63 +499,165 @@ bool Drawer::render(AnimationManager* animationManager)
 void Drawer::pickLinePoints()
 {
     for (auto* map : { &m_opaqueRenderData, &m_transparentRenderData })
-        for (auto& [series, types] : *map)
-            if (auto lines = types.find(RenderDataType::Line); lines != types.end())
-                for (auto& piece : lines->second)
-                    if (piece.allPoints && !piece.invisible)
-                        pickLinePoints(piece);
+        for (auto& [series, types] : *map) {
+            auto lines = types.find(RenderDataType::Line);
+            if (lines == types.end())
+                continue;
+            auto& run = m_run;
+            run.clear();
+            for (auto& piece : lines->second) {
+                if (!piece.allPoints || piece.invisible) {
+                    if (!run.empty())
+                        pickLineRun(run);
+                    run.clear();
+                    continue;
+                }
+                if (!run.empty() && !joins(*run.back(), piece)) {
+                    pickLineRun(run);
+                    run.clear();
+                }
+                run.push_back(&piece);
+            }
+            if (!run.empty())
+                pickLineRun(run);
+            run.clear();
+        }
 }
 
-void Drawer::pickLinePoints(RenderData& piece)
+void Drawer::pickLineRun(const std::vector<RenderData*>& run)
 {
-    const RenderData::ColumnMapping mapping { piece.translation.xScale, piece.translation.xOffset, m_viewportWidth,
-        m_linesByPixelColumn };
-    if (piece.pointsPickedFor == mapping)
+    // A run is picked again when its mapping moved, a strip of it was built again, or its strips
+    // are not the ones it was picked with (one dropped from its start, one appended at its end).
+    constexpr uint64_t kNone = ~uint64_t { 0 };
+    const bool together = m_shareLineSettings && isPlainLine(*run.front());
+    const RenderData::ColumnMapping mapping { run.front()->translation.xScale, run.front()->translation.xOffset,
+        m_viewportWidth, m_linesByPixelColumn, !together };
+    auto previousOf = [&](size_t s) { return s > 0 ? run[s - 1]->serial : kNone; };
+    auto nextOf = [&](size_t s) { return s + 1 < run.size() ? run[s + 1]->serial : kNone; };
+    bool stale = false;
+    for (size_t s = 0; s < run.size() && !stale; ++s) {
+        const RenderData& strip = *run[s];
+        stale = strip.pointsPickedFor != mapping || !strip.linePick || strip.linePick->previous != previousOf(s)
+            || strip.linePick->next != nextOf(s);
+    }
+    if (!stale)
         return;
-    piece.pointsPickedFor = mapping;
-    const auto* all = static_cast<const PlainVertex*>(piece.allPoints->data());
-    const uint32_t count = piece.allPoints->count();
-    if (!piece.linePick)
-        piece.linePick = std::make_shared<RenderData::LinePick>(surveyLine(all, count));
-    auto& kept = m_kept;
-    kept.clear();
-    if (m_linesByPixelColumn)
-        pointsByPixelColumn(*piece.linePick, all, count, mapping.xScale, mapping.xOffset, mapping.viewportWidth, kept);
-    if (kept.size() >= count)
-        kept.clear();
-    // The same points as the block drawn now: nothing to build or upload. Only the strips whose
-    // runs of columns changed under the moved mapping are built again.
-    const bool drawsAll = piece.vertices == piece.allPoints;
-    if (kept == piece.linePick->kept && kept.empty() == drawsAll)
+    // Strips built since the last pick: the points drawn from them are written again.
+    std::vector<bool> built(run.size());
+    for (size_t s = 0; s < run.size(); ++s) {
+        RenderData& strip = *run[s];
+        built[s] = !strip.linePick;
+        if (!strip.linePick)
+            strip.linePick = std::make_shared<RenderData::LinePick>(
+                surveyLine(static_cast<const PlainVertex*>(strip.allPoints->data()), strip.allPoints->count()));
+        strip.pointsPickedFor = mapping;
+        strip.linePick->previous = previousOf(s);
+        strip.linePick->next = nextOf(s);
+    }
+    auto& kept = m_runKept;
+    const bool byColumn = m_linesByPixelColumn
+        && pointsByPixelColumn(run, mapping.xScale, mapping.xOffset, mapping.viewportWidth, kept);
+    for (RenderData* strip : run) {
+        strip->linePick->drawnWithRun = together;
+        strip->linePick->runLength = 0;
+        strip->linePick->runPoints.clear();
+    }
+    if (together) {
+        // Plain thin strips drawn together: the run's picked points (every point without a pick)
+        // are drawn as one line from memory; the strips' own blocks stay as they are.
+        auto& first = *run.front()->linePick;
+        first.runLength = static_cast<uint32_t>(run.size());
+        auto& points = first.runPoints;
+        if (byColumn) {
+            points.reserve(kept.size());
+            for (uint64_t point : kept)
+                points.push_back(
+                    static_cast<const PlainVertex*>(run[stripOf(point)]->allPoints->data())[indexOf(point)]);
+            return;
+        }
+        for (size_t s = 0; s < run.size(); ++s) {
+            const auto* all = static_cast<const PlainVertex*>(run[s]->allPoints->data());
+            points.insert(points.end(), all + (s == 0 ? 0 : 1), all + run[s]->allPoints->count());
+        }
         return;
-    piece.linePick->kept = kept;
-    if (!kept.empty() && !drawsAll && piece.vertices->count() == kept.size()) {
-        // As many points as before: written over the drawn block, which keeps its place.
-        auto* vertices = static_cast<PlainVertex*>(piece.vertices->mutableData());
-        for (size_t i = 0; i < kept.size(); ++i)
-            vertices[i] = all[kept[i]];
-        piece.vertices->setDirty(true);
-        enlist(piece.vertices);
+    }
+
+    // Each strip draws the picked points that fall in it, from the picked point before them: the
+    // strips draw the run's segments between them, each segment once.
+    size_t next = 0;
+    for (size_t s = 0; s < run.size(); ++s) {
+        RenderData& piece = *run[s];
+        const auto* all = static_cast<const PlainVertex*>(piece.allPoints->data());
+        const uint32_t count = piece.allPoints->count();
+        auto& strip = m_kept;
+        strip.clear();
+        bool fromBuilt = built[s];
+        // The picked point before this strip's own, when it lies in an earlier strip.
+        const PlainVertex* earlier = nullptr;
+        if (byColumn) {
+            const size_t begin = next;
+            while (next < kept.size() && stripOf(kept[next]) == s)
+                ++next;
+            if (begin > 0) {
+                const uint64_t before = kept[begin - 1];
+                const RenderData& from = *run[stripOf(before)];
+                // The point the strip before ends with is this strip's first.
+                if (stripOf(before) + 1 == s && indexOf(before) + 1 == from.allPoints->count()) {
+                    strip.emplace_back(piece.serial, 0);
+                } else {
+                    strip.emplace_back(from.serial, indexOf(before));
+                    earlier = static_cast<const PlainVertex*>(from.allPoints->data()) + indexOf(before);
+                    fromBuilt = fromBuilt || built[stripOf(before)];
+                }
+            }
+            for (size_t k = begin; k < next; ++k)
+                strip.emplace_back(piece.serial, indexOf(kept[k]));
+            bool everyPoint = strip.size() == count;
+            for (size_t i = 0; i < strip.size() && everyPoint; ++i)
+                everyPoint = strip[i].first == piece.serial && strip[i].second == i;
+            if (everyPoint)
+                strip.clear();
+        }
+        const bool drawsAll = piece.vertices == piece.allPoints;
+        if (!fromBuilt && strip == piece.linePick->kept && strip.empty() == drawsAll)
+            continue;
+        piece.linePick->kept = strip;
+        // A point from an earlier strip is drawn at this strip's depth.
+        auto write = [&](PlainVertex* vertices) {
+            for (size_t i = 0; i < strip.size(); ++i) {
+                if (strip[i].first == piece.serial) {
+                    vertices[i] = all[strip[i].second];
+                } else {
+                    vertices[i] = *earlier;
+                    vertices[i].z = all[0].z;
+                }
+            }
+        };
+        if (!strip.empty() && !drawsAll && piece.vertices->count() == strip.size()) {
+            // As many points as before: written over the drawn block, which keeps its place.
+            write(static_cast<PlainVertex*>(piece.vertices->mutableData()));
+            piece.vertices->setDirty(true);
+            enlist(piece.vertices);
+            m_needsRebuffer = true;
+            continue;
+        }
+        std::shared_ptr<VboData> drawn = piece.allPoints;
+        if (!strip.empty()) {
+            auto* vertices = allocate<PlainVertex>(strip.size());
+            write(vertices);
+            drawn = std::make_shared<VboData>(
+                vertices, static_cast<uint32_t>(strip.size()), true, &set(BufferKind::Vertices));
+        }
+        if (drawn == piece.vertices)
+            continue;
+        // The drawn block takes the place of the one before it in the buffer.
+        drawn->setSequence(piece.vertices->sequence());
+        drawn->setDirty(true);
+        piece.vertices = drawn;
+        piece.vertexCount = static_cast<int32_t>(drawn->count());
+        enlist(drawn);
         m_needsRebuffer = true;
-        return;
     }
-    std::shared_ptr<VboData> drawn = piece.allPoints;
-    if (!kept.empty()) {
-        auto* vertices = allocate<PlainVertex>(kept.size());
-        for (size_t i = 0; i < kept.size(); ++i)
-            vertices[i] = all[kept[i]];
-        drawn
-            = std::make_shared<VboData>(vertices, static_cast<uint32_t>(kept.size()), true, &set(BufferKind::Vertices));
-    }
-    if (drawn == piece.vertices)
-        return;
-    // The drawn block takes the place of the one before it in the buffer.
-    drawn->setSequence(piece.vertices->sequence());
-    drawn->setDirty(true);
-    piece.vertices = drawn;
-    piece.vertexCount = static_cast<int32_t>(drawn->count());
-    enlist(drawn);
-    m_needsRebuffer = true;
 }
 
 void Drawer::rebuffer()
@@ -490,15 +673,6 @@ void Drawer::rebuffer()
 }
 
 namespace {
-
-// A thin line strip or set of lines drawn from its vertices alone: no stencil, no sprites, no
-// indices.
-bool isPlainLine(const RenderData& piece)
-{
-    return piece.type == RenderDataType::Line && (piece.mode == GL_LINE_STRIP || piece.mode == GL_LINES)
-        && !piece.stencil.enabled && !(piece.drawAsSprites && piece.lineWidth > 2.0f)
-        && !(piece.indexCount >= 1 && piece.indices) && piece.vertices;
-}
 
 bool sameValues(const AnimationValues& a, const AnimationValues& b)
 {
@@ -598,6 +772,13 @@ void Drawer::drawSeries(const TypeMap& types)
                 continue;
             if (values.running)
                 m_animating = m_animating || values.entryExit;
+            if (piece.linePick && piece.linePick->drawnWithRun && isPlainLine(piece) && m_shareLineSettings) {
+                if (piece.linePick->runLength > 0) {
+                    endShared();
+                    drawRun(piece, values);
+                }
+                continue;
+            }
             if (!isPlainLine(piece) || !m_shareLineSettings) {
                 endShared();
                 drawPiece(piece, values);
@@ -618,6 +799,24 @@ void Drawer::drawSeries(const TypeMap& types)
         }
     }
     endShared();
+}
+
+void Drawer::drawRun(const RenderData& first, const AnimationValues& values)
+{
+    const auto& points = first.linePick->runPoints;
+    if (points.size() < 2)
+        return;
+    auto& program = m_resources->program(ProgramKind::CartesianFlat, values.running);
+    useProgram(program);
+    setTranslation(program, first.translation);
+    setAnimation(program, values);
+    gl().LineWidth(first.lineWidth);
+    setAttributes(program, points.data());
+    gl().DrawArrays(GL_LINE_STRIP, 0, static_cast<GLsizei>(points.size()));
+    finish(program);
+    if (m_opaqueLayer)
+        gl().BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    gl().BindTexture(GL_TEXTURE_2D, 0);
 }
 
 void Drawer::useProgram(Program& program)
@@ -687,6 +886,20 @@ void Drawer::setAttributes(Program& program, BufferKind kind, uint32_t firstVert
         pointer(Attribute::UV, 2, 28);
     else if (kind == BufferKind::VerticesWithWidth)
         pointer(Attribute::PointSize, 1, 28);
+}
+
+void Drawer::setAttributes(Program& program, const PlainVertex* vertices)
+{
+    gl().BindBuffer(GL_ARRAY_BUFFER, 0);
+    const auto* base = reinterpret_cast<const uint8_t*>(vertices);
+    auto pointer = [&](Attribute slot, GLint size, size_t at) {
+        GLint location = program.attribute(slot);
+        if (location != -1)
+            gl().VertexAttribPointer(
+                static_cast<GLuint>(location), size, GL_FLOAT, GL_FALSE, sizeof(PlainVertex), base + at);
+    };
+    pointer(Attribute::Position, 3, 0);
+    pointer(Attribute::Colour, 4, 12);
 }
 
 void Drawer::drawElementsOrArrays(const RenderData& piece, GLenum mode)

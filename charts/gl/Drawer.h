@@ -171,7 +171,10 @@ private:
     // Render pass.
     // Gives each visible line strip the points it draws for its present horizontal mapping.
     void pickLinePoints();
-    void pickLinePoints(RenderData& piece);
+    // Picks the points of a run of strips that join one another (each begins with the point the
+    // one before it ends with) under one mapping as the points of one line: what is drawn does
+    // not depend on where the line is cut into strips.
+    void pickLineRun(const std::vector<RenderData*>& run);
     void rebuffer();
     void drawSeries(const TypeMap& types);
     void drawPiece(const RenderData& piece, const AnimationValues& values);
@@ -182,8 +185,12 @@ private:
     // Points the attributes at the piece's vertices, or at the set's vertex `firstVertex`.
     void setAttributes(Program& program, BufferKind set, const RenderData& piece);
     void setAttributes(Program& program, BufferKind set, uint32_t firstVertex);
+    // Points the attributes at vertices in memory.
+    void setAttributes(Program& program, const PlainVertex* vertices);
     // Draws the plain lines gathered under the shared settings.
     void drawSharedLines();
+    // Draws a run of joined strips from its picked points, in one call.
+    void drawRun(const RenderData& first, const AnimationValues& values);
     void drawElementsOrArrays(const RenderData& piece, GLenum mode);
     void finish(Program& program);
     void stencilBegin(const RenderData& piece);
@@ -193,8 +200,11 @@ private:
     bool m_opaqueLayer;
     bool m_linesByPixelColumn { true };
     bool m_shareLineSettings { true };
-    // The points a strip's pick keeps, reused from strip to strip.
-    std::vector<uint32_t> m_kept;
+    // A run of joined strips, the points its pick keeps (a strip's place in the run and a point
+    // of it), and one strip's points to draw: reused from run to run.
+    std::vector<RenderData*> m_run;
+    std::vector<uint64_t> m_runKept;
+    std::vector<std::pair<uint64_t, uint32_t>> m_kept;
     // Plain lines gathered to be drawn together, their program, and the indices of their segments.
     std::vector<const RenderData*> m_sharedRun;
     Program* m_sharedProgram { nullptr };

@@ -89,17 +89,28 @@ struct RenderData {
         float xOffset { 0 };
         float viewportWidth { -1 };
         bool byColumn { false };
+        // Whether each strip of a run draws its own picked points, or the run is drawn as one.
+        bool byStrip { false };
         bool operator==(const ColumnMapping&) const = default;
     };
     ColumnMapping pointsPickedFor;
     // What a strip's points say once for every pick: whether they run left to right with every
-    // coordinate finite, the first lowest and first highest of them, and the points `vertices`
-    // was last picked from (empty while it holds every point).
+    // coordinate finite, the first lowest and first highest of them after the first (the first is
+    // the point the strip before it ends with, when it joins one), the points `vertices` was last
+    // picked from (each a piece's serial and a point of it; empty while it holds every point), the
+    // neighbours (serials) it was picked between, and how the run it belongs to is drawn.
     struct LinePick {
         bool ordered { false };
-        uint32_t lowest { 0 };
-        uint32_t highest { 0 };
-        std::vector<uint32_t> kept;
+        uint32_t lowestAfterFirst { 0 };
+        uint32_t highestAfterFirst { 0 };
+        std::vector<std::pair<uint64_t, uint32_t>> kept;
+        uint64_t previous { 0 };
+        uint64_t next { 0 };
+        // A strip of a run of plain thin strips drawn as one line: the first holds the run's picked
+        // points and how many strips the run holds; the others are drawn with it.
+        bool drawnWithRun { false };
+        uint32_t runLength { 0 };
+        std::vector<PlainVertex> runPoints;
     };
     std::shared_ptr<LinePick> linePick;
     // What the piece was last rendered with, set by the drawer's render.

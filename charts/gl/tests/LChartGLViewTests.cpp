@@ -669,16 +669,16 @@ TEST_F(LChartGLViewTest, ADenseLineIsDrawnFromItsPixelColumnsWithinAPixelOfEvery
     const LChartGLTranslation moves[] = { kTenByTen, { 5, 5, 1.2345f, 0 }, { 0.6f, 5, 3.3f, 0 }, { 5, 4, 0, 0.5f } };
     constexpr int kPoints = 20000;
     const auto width = static_cast<size_t>(m_view->backingWidth());
-    // The line pieces' vertices beyond four a piece: what their pixel columns add.
-    auto lineVerticesBeyondFourAPiece = [&] {
-        size_t count = 0, pieces = 0;
+    // The vertices the line is drawn from: a run of joined strips drawn together once, from its
+    // picked points.
+    auto lineVerticesDrawn = [&] {
+        size_t count = 0;
         for (const auto& [series, types] : m_view->drawer().transparentRenderData())
             if (auto lines = types.find(LChartGL::RenderDataType::Line); lines != types.end())
-                for (const auto& piece : lines->second) {
-                    count += static_cast<size_t>(piece.vertexCount);
-                    ++pieces;
-                }
-        return count > 4 * pieces ? count - 4 * pieces : 0;
+                for (const auto& piece : lines->second)
+                    count += piece.linePick && piece.linePick->drawnWithRun ? piece.linePick->runPoints.size()
+                                                                            : static_cast<size_t>(piece.vertexCount);
+        return count;
     };
     // Whether each pixel is drawn on (differs from the white plot area).
     auto inked = [](CGImageRef image) {
@@ -725,17 +725,17 @@ TEST_F(LChartGLViewTest, ADenseLineIsDrawnFromItsPixelColumnsWithinAPixelOfEvery
                 c.series->updateWithDrawerAndGLTranslation(view, moves[0]);
             })));
             if (byColumn)
-                mostVertices = lineVerticesBeyondFourAPiece();
+                mostVertices = lineVerticesDrawn();
             for (const auto& move : moves) {
                 m_clock.advance(0.1);
                 images[byColumn ? 0 : 1].push_back(inked(render(
                     [&](LChartGLView& view) { c.series->updateWithDrawerAndGLTranslation(view, move); }, false)));
                 if (byColumn)
-                    mostVertices = std::max(mostVertices, lineVerticesBeyondFourAPiece());
+                    mostVertices = std::max(mostVertices, lineVerticesDrawn());
             }
         }
-        // At most four points a column, a piece's first column shared with the piece before it,
-        // and the points outside the view in a column on either side.
+        // At most four points a column, whatever the pieces the line is cut into, and the points
+        // outside the view in a column on either side.
         EXPECT_LE(mostVertices, 4 * (width + 2));
         for (size_t frame = 0; frame < images[0].size(); ++frame) {
             SCOPED_TRACE(frame);

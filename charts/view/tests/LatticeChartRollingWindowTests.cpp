@@ -327,12 +327,15 @@ TEST_F(LatticeChartRollingWindowTest, PointsLeftOutAmongTheDroppedOnesDropNoneTh
 // A line far denser than its pixel columns (about 15 points a column), rolled on 17 points a frame
 // across bins: each frame draws what a fresh load of the window drawn the plain way draws, pixel
 // for pixel, though the frame builds only the bins at the window's two ends, keeps the rest and
-// draws its thin line pieces together.
+// draws its thin line pieces together. The rolled window's bins are cut at other points than a
+// fresh load's; a column a bin's edge crosses is drawn from the same points all the same (a step
+// line's corners made a column drawn from the points of two bins differ by a pixel).
 TEST_F(LatticeChartRollingWindowTest, ADenseRolledLineDrawsEachFrameAsAFreshLoadDraws)
 {
     FatalErrorsThrow fatal;
     const RollKind kinds[] = {
         { "line", [] { return LChartLineSeries::init(); }, {} },
+        { "step line", [] { return LChartStepLineSeries::init(); }, {} },
     };
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.name);
