@@ -644,7 +644,7 @@ void LGridDataSourceDelegateManager::redrawColsAtIndicesForceDataSourceCheck(con
         bool inGrid = column >= 0 && column < totalNumberOfColumnsInGrid();
         double before = inGrid ? widthOf(column) : 0;
         m_colStyles.erase(column);
-        owner->invalidateColumnWidths();
+        owner->remeasureColumnWidth(column);
         double delta = inGrid ? widthOf(column) - before : 0;
         if (force && isShown) {
             if (auto edited = owner->editedCellCoord(); edited && edited->column() == column)
@@ -793,7 +793,7 @@ void LGridDataSourceDelegateManager::switchColStyleAtIndexWithColStyleAtIndex(in
     m_colStyles[b] = copyOf(styleA);
     m_colStyles[a] = copyOf(styleB);
     if (auto owner = grid())
-        owner->invalidateColumnWidths();
+        owner->exchangeColumnWidths(a, b);
 }
 
 void LGridDataSourceDelegateManager::switchDraggingColWithColAtIndexWithNewOriginOfColToSwitchWithFromCurrentState(

@@ -367,6 +367,30 @@ LGridRunningSums& LatticeGrid::columnWidths()
     return m_columnWidths;
 }
 
+void LatticeGrid::remeasureColumnWidth(int32_t column)
+{
+    if (m_columnWidthsValid && column >= 0 && static_cast<size_t>(column) < m_columnWidths.count())
+        m_columnWidths.setSizeAt(static_cast<size_t>(column), colStyleSizeForColIndex(column));
+}
+
+void LatticeGrid::exchangeColumnWidths(int32_t a, int32_t b)
+{
+    auto count = m_columnWidths.count();
+    if (!m_columnWidthsValid || a < 0 || b < 0 || static_cast<size_t>(a) >= count || static_cast<size_t>(b) >= count) {
+        invalidateColumnWidths();
+        return;
+    }
+    // Each width holds half of the grid lines at its sides, which stay with the place.
+    auto lines = [this](int32_t c) {
+        return m_dataSourceDelegateManager->gridLineSizeVerticalAtIndex(c - 1) / 2
+            + m_dataSourceDelegateManager->gridLineSizeVerticalAtIndex(c) / 2;
+    };
+    float widthA = m_columnWidths.sizeAt(static_cast<size_t>(a)) - lines(a);
+    float widthB = m_columnWidths.sizeAt(static_cast<size_t>(b)) - lines(b);
+    m_columnWidths.setSizeAt(static_cast<size_t>(a), widthB + lines(a));
+    m_columnWidths.setSizeAt(static_cast<size_t>(b), widthA + lines(b));
+}
+
 double LatticeGrid::widthOfColumnsBefore(int32_t column)
 {
     return columnWidths().sumBefore(static_cast<size_t>(std::max(column, 0)));
@@ -507,6 +531,10 @@ float LatticeGrid::xPosOfCell(const Ref<LGridCell>& cell)
             x = b;
         }
     }
+    // A held column's cells stand under the finger, not at their place: a cell beside one is
+    // placed from the columns' widths alone.
+    if (m_lineDrag.holdsColumn(reference))
+        return b + static_cast<float>(widthOfColumnsBefore(column));
     if (std::find(m_visibleColIndexes.begin(), m_visibleColIndexes.end(), reference) != m_visibleColIndexes.end()) {
         if (auto placed = m_dataSourceDelegateManager->loadAndRetrieveCellAtColAtRow(reference, row))
             x += placed->frame().origin.x;

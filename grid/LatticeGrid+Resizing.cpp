@@ -129,5 +129,5 @@ void LatticeGrid::setColumnWidth(int32_t column, float width)
 {
     if (auto style = m_dataSourceDelegateManager->styleOfCellAtColAddToDictionary(column, true))
         style->setSize(width);
-    invalidateColumnWidths();
+    remeasureColumnWidth(column);
 }

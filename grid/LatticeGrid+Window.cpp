@@ -454,14 +454,18 @@ void LatticeGrid::lineSizeChangedBy(WindowAxis axis, LGridRow line, double delta
         return;
     bool rows = axis == WindowAxis::Rows;
     auto by = static_cast<float>(delta);
-    // Each cell moves once, however many times the row stores list it.
+    // Each cell moves once, however many times the row stores list it. A held line's cells stay
+    // under the finger along the drag and follow the lines' sizes across it.
     std::set<LGridCell*> moved;
+    auto heldAlong = [&](const Ref<LGridCoord>& coord) {
+        return rows ? m_lineDrag.holdsRow(coord->row()) : m_lineDrag.holdsColumn(coord->column());
+    };
     for (const auto& section : m_dataSourceDelegateManager->sectionsHoldingRows()) {
         if (rows && section->index() < line.section)
             continue;
         for (const auto& cell : section->visibleCells()) {
             auto coord = cell->gridCoord();
-            if (!coord || cellIsHeld(coord->column(), coord->row()) || !moved.insert(cell.get()).second)
+            if (!coord || heldAlong(coord) || !moved.insert(cell.get()).second)
                 continue;
             bool after = rows ? LGridRowGreaterThanRow(coord->row(), line) : coord->column() > line.index;
             if (!after)

@@ -726,9 +726,14 @@ public:
     // first, the last for a y past the end; -1 without sections.
     int32_t sectionAtContentY(double y);
     // The widths of the columns (with their half grid lines) in running sums, built when first
-    // needed after `invalidateColumnWidths` (column styles flushed, exchanged, asked again or
-    // resized) or after the default column style or grid line changed.
+    // needed after `invalidateColumnWidths` (column styles flushed) or after the default column
+    // style or grid line changed. A column whose style is asked again or resized is measured
+    // again alone, and two columns a drag switches exchange their widths: every other column
+    // keeps the width the window was laid out with, whatever its style object says meanwhile,
+    // until the client reloads it (a reload of one column measures its change from there).
     void invalidateColumnWidths() { m_columnWidthsValid = false; }
+    void remeasureColumnWidth(int32_t column);
+    void exchangeColumnWidths(int32_t a, int32_t b);
     double widthOfColumnsBefore(int32_t column) final;
     // The column whose span holds content x `x` (the first or the last outside them).
     int32_t columnAtContentX(double x);

@@ -815,3 +815,103 @@ TEST_F(LatticeGridReorderingTest, ASectionExpandedAgainAsItsTapCollapseSlidesLea
         }
     }
 }
+
+// The client keeps a style object for each line, which moves with the line, and changes the size
+// of one line and reloads it while a finger holds another: with the finger down every cell stands
+// where the sizes put it (the held line's cells under the finger along the drag, and across it
+// where the other lines' sizes put them), and so does every cell after the lift. The client may
+// change the style and reload only after the held line has passed its neighbour: the change is
+// measured from the size the window was laid out with.
+TEST_F(LatticeGridReorderingTest, ALineResizedAndReloadedWhileAFingerHoldsAnotherLeavesEveryCellInPlace)
+{
+    struct Case {
+        const char* name;
+        int32_t directions;
+        bool column; // the line resized is a column (a row otherwise)
+        int32_t line;
+        float size;
+        bool switchFirst; // the held line passes its neighbour between the change and the reload
+    };
+    const std::vector<Case> cases {
+        { "a row held, the first column widens", 2, true, 0, 160, false },
+        { "a row held, the first column narrows", 2, true, 0, 60, false },
+        { "a column held, the first row grows", 1, false, 0, 90, false },
+        { "a column held, a column after it narrows before it passes its neighbour", 1, true, 3, 60, true },
+        { "a row held, a row after it grows before it passes its neighbour", 2, false, 8, 90, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = textClient(4, { 12 });
+        std::map<int32_t, Ref<LGridColRowStyle>> styles;
+        for (int32_t id : m_columnIds)
+            styles[id] = LGridColRowStyle::styleWithSizeWithCellStyle(100, nullptr);
+        for (int32_t id : m_rowIds[0])
+            styles[id] = LGridColRowStyle::styleWithSizeWithCellStyle(40, nullptr);
+        client->implemented.insert(
+            { LGridSelector::latticeGridStyleForColAtIndex, LGridSelector::latticeGridStyleForRowAtIndexInSection });
+        client->colStyle = [&](int32_t column) { return styles.at(m_columnIds.at(static_cast<size_t>(column))); };
+        client->rowStyle = [&](int32_t index, int32_t section) {
+            return styles.at(m_rowIds.at(static_cast<size_t>(section)).at(static_cast<size_t>(index)));
+        };
+        auto grid = reorderGrid(client, c.directions);
+        grid->setFrame(CGRectMake(0, 0, 400, 500));
+        grid->setNeedsLayout();
+        grid->layoutIfNeeded();
+        auto problems = [&] {
+            return gridWindowProblems(
+                grid, client, [&](int32_t column) { return *client->colStyle(column)->size(); },
+                [&](LGridRow row) { return *client->rowStyle(row.index, row.section)->size(); });
+        };
+        // The held line's cells that stand off the other lines' across the drag.
+        auto heldOffAcross = [&] {
+            std::vector<std::string> off;
+            auto held = grid->draggingIndex();
+            auto rows = grid->visibleRows();
+            auto columns = grid->visibleColumnIndexes();
+            bool rowHeld = c.directions == 2;
+            for (int32_t k = 0; held && k < static_cast<int32_t>(rowHeld ? columns.size() : rows.size()); ++k) {
+                int32_t column = rowHeld ? columns[static_cast<size_t>(k)] : held->column();
+                LGridRow at = rowHeld ? held->row() : rows[static_cast<size_t>(k)];
+                auto cell = grid->visibleCellAtColAndRow(column, at);
+                auto other = rowHeld ? grid->visibleCellAtColAndRow(column, at == row(0, 0) ? row(1, 0) : row(0, 0))
+                                     : grid->visibleCellAtColAndRow(column == 0 ? 1 : 0, at);
+                if (cell && other
+                    && (rowHeld ? cell->frame().origin.x != other->frame().origin.x
+                                : cell->frame().origin.y != other->frame().origin.y))
+                    off.push_back("the held cell " + cell->gridCoord()->description() + " is off across the drag");
+            }
+            return off;
+        };
+        auto reload = [&] {
+            if (c.column)
+                grid->reloadColsAtIndices(Value::array({ Value(c.line) }));
+            else
+                grid->reloadRows(Value::array({ NSValue_LGridRow::valueWithRow(row(c.line, 0)) }));
+        };
+        {
+            // Column 1 of row 2 is pressed, and moved far enough to pass its neighbour.
+            Finger finger(centreOf(grid, 1, row(2, 0)));
+            finger.hold(0.6);
+            CGFloat step = c.directions == 2 ? 0 : 60;
+            finger.moveBy(step / 5, c.directions == 2 ? 8 : 0);
+            ASSERT_TRUE(grid->userDragging());
+            (c.column ? client->colStyle(c.line) : client->rowStyle(c.line, 0))->setSize(c.size);
+            if (!c.switchFirst)
+                reload();
+            finger.moveBy(step, c.directions == 2 ? 30 : 0, 3, 0.05);
+            if (c.switchFirst)
+                reload();
+            m_clock.advance(0.5);
+            drainAll();
+            EXPECT_THAT(::problemsBesidesTheHeldLine(grid, problems()), testing::IsEmpty());
+            EXPECT_THAT(heldOffAcross(), testing::IsEmpty());
+            finger.lift();
+        }
+        m_clock.advance(2);
+        drainAll();
+        EXPECT_THAT(problems(), testing::IsEmpty());
+        EXPECT_THAT(wrongTexts(grid), testing::IsEmpty());
+        TearDown();
+        SetUp();
+    }
+}
