@@ -142,27 +142,28 @@ void LChartGLView::deleteFrameBuffer()
     gl().DeleteRenderbuffers(1, &m_depthStencilRenderBuffer);
 }
 
-bool LChartGLView::checkBufferSize(double t) const
+bool LChartGLView::checkBufferSize() const
 {
     if (!m_frameBufferInitialised)
         return true;
     double s = m_eaglLayer ? m_eaglLayer->contentsScale() : 1;
-    double w = std::floor(bounds().size.width), h = std::floor(bounds().size.height);
-    return m_backingWidth < (1 - t) * s * w || m_backingWidth > (1 + t) * s * w || m_backingHeight < (1 - t) * s * h
-        || m_backingHeight > (1 + t) * s * h;
+    // The size the drawable gives a renderbuffer: its bounds times its scale, rounded down.
+    const auto w = static_cast<int32_t>(std::floor(bounds().size.width * s));
+    const auto h = static_cast<int32_t>(std::floor(bounds().size.height * s));
+    return m_backingWidth != std::max(w, 0) || m_backingHeight != std::max(h, 0);
 }
 
 void LChartGLView::setFrame(CGRect frame)
 {
     UIView::setFrame(frame);
-    if (m_drawer && checkBufferSize(0.05))
+    if (m_drawer && checkBufferSize())
         m_needsResize = true;
 }
 
 void LChartGLView::setBounds(CGRect bounds)
 {
     UIView::setBounds(bounds);
-    if (m_drawer && checkBufferSize(0.05))
+    if (m_drawer && checkBufferSize())
         m_needsResize = true;
 }
 
@@ -188,8 +189,8 @@ void LChartGLView::reset()
 {
     m_allSeries.clear();
     // A framebuffer already of the view's size is kept: rebuilding it costs new storage on
-    // every reload. One a small resize left a little off is made to fit.
-    if (checkBufferSize(0))
+    // every reload.
+    if (checkBufferSize())
         m_needsResize = true;
 }
 

@@ -113,7 +113,9 @@ private:
     void setEAGLContext();
     void setupFrameBuffer();
     void deleteFrameBuffer();
-    bool checkBufferSize(double tolerance) const;
+    // Whether the renderbuffer no longer has the view's size in pixels. Any change counts: a frame
+    // drawn at another size would be shown stretched.
+    bool checkBufferSize() const;
     void checkResize();
     LChartGL::SeriesHandleRef handleFor(LChartSeries* series);
     float resolutionScaleOf(LChartSeries* series) const;

@@ -154,8 +154,9 @@ TEST_F(LChartGLViewTest, TheFrameClockIsTheMediaClockAndRestartsAfterResizeOrRel
     EXPECT_DOUBLE_EQ(m_view->stepInTime(), 0.25);
     EXPECT_EQ(m_directory->steps.back(), 0.25);
 
+    // The same frame set again is no resize.
     int32_t width = m_view->backingWidth();
-    m_view->setFrame(CGRectMake(0, 0, 160 * 0.97, 120));
+    m_view->setFrame(CGRectMake(0, 0, 160, 120));
     m_clock.advance(0.5);
     frameWithSeries();
     EXPECT_EQ(m_view->backingWidth(), width);
@@ -195,6 +196,28 @@ TEST_F(LChartGLViewTest, AReloadRebuildsTheFramebufferOnlyWhenItIsNotTheViewsSiz
     EXPECT_LT(m_view->backingWidth(), width);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width(), static_cast<size_t>(m_view->backingWidth()));
+}
+
+// The presented image has the view's size in pixels after every change of the view's size,
+// however small, reload or not: a chart whose plot area narrows as its axis labels widen (a
+// rolling window's new values) showed a frame drawn at the old size, stretched, where a fresh
+// load of the same points drew it at the new one.
+TEST_F(LChartGLViewTest, EveryFrameAfterAResizeIsDrawnAtTheViewsSize)
+{
+    auto blue = [&](LChartGLView& view) { drawBlueLine(view); };
+    render(blue, true);
+    const CGSize sizes[]
+        = { { 160 * 0.97, 120 }, { 160, 120 * 1.03 }, { 160 * 1.02, 120 * 0.99 }, { 120, 100 }, { 160, 120 } };
+    for (const CGSize& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        m_view->setFrame(CGRectMake(0, 0, size.width, size.height));
+        m_clock.advance(0.1);
+        CGImageRef image = render(blue, false);
+        ASSERT_TRUE(image);
+        const double scale = m_view->layer()->contentsScale();
+        EXPECT_EQ(image->width(), static_cast<size_t>(std::floor(size.width * scale)));
+        EXPECT_EQ(image->height(), static_cast<size_t>(std::floor(size.height * scale)));
+    }
 }
 
 // A frame that would draw again just what is shown (a pie's frame after its reload, a ring at
