@@ -833,20 +833,26 @@ void LChartAxis::removeOverlappingTickmarks()
 
 void LChartAxis::rotateLabel(UILabel& label) const
 {
+    NSTextAlignment alignment = isXAxis() ? NSTextAlignmentCenter : NSTextAlignmentRight;
+    CGAffineTransform turn = CGAffineTransformIdentity;
     switch (tickLabelOrientation()) {
     case 1:
-        label.setTextAlignment(NSTextAlignmentCenter);
-        label.setTransform(CGAffineTransformMakeRotation(5.497787f));
+        alignment = NSTextAlignmentCenter;
+        turn = CGAffineTransformMakeRotation(5.497787f);
         break;
     case 2:
-        label.setTextAlignment(isXAxis() ? NSTextAlignmentLeft : NSTextAlignmentCenter);
-        label.setTransform(CGAffineTransformMakeRotation(4.712389f));
+        alignment = isXAxis() ? NSTextAlignmentLeft : NSTextAlignmentCenter;
+        turn = CGAffineTransformMakeRotation(4.712389f);
         break;
     default:
-        label.setTextAlignment(isXAxis() ? NSTextAlignmentCenter : NSTextAlignmentRight);
-        label.setTransform(CGAffineTransformIdentity);
         break;
     }
+    // Every tick pass turns its labels: a label set again to the alignment it has would draw its
+    // text again for nothing, every frame a rolling window moves its ticks.
+    if (label.textAlignment() != alignment)
+        label.setTextAlignment(alignment);
+    if (!CGAffineTransformEqualToTransform(label.transform(), turn))
+        label.setTransform(turn);
 }
 
 void LChartAxis::restyleTickLabels()

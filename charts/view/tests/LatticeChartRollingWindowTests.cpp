@@ -217,6 +217,28 @@ protected:
         auto chart = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), 0, 0);
         return showLoaded(chart, background, &data);
     }
+    // A frame of a dense wave's window: `count` points dropped from its start and as many appended
+    // (x running on), announced to the chart, which is asked to redraw.
+    static void rollWave(LatticeChart& chart, RollingSource& data, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const double x = data.window.empty() ? 0 : data.window.back().x + 1;
+            if (!data.window.empty())
+                data.window.pop_front();
+            data.window.push_back({ x, 50 + 40 * std::sin(x * 0.01) + 5 * std::sin(x * 0.37) });
+        }
+        chart.removeNumberOfDataPointsFromStartOfSeriesAtIndex(count, 0);
+        chart.appendNumberOfDataPointsToEndOfSeriesAtIndex(count, 0);
+        chart.redrawChart();
+    }
+    // A dense wave's window of `count` points from x 0.
+    static void fillWave(RollingSource& data, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const double x = i;
+            data.window.push_back({ x, 50 + 40 * std::sin(x * 0.01) + 5 * std::sin(x * 0.37) });
+        }
+    }
 };
 
 TEST_F(LatticeChartRollingWindowTest, ARolledWindowHoldsWhatAFreshLoadOfTheSameDataHolds)
@@ -341,23 +363,11 @@ TEST_F(LatticeChartRollingWindowTest, ADenseRolledLineDrawsEachFrameAsAFreshLoad
         SCOPED_TRACE(kind.name);
         RollingSource rolling;
         rolling.make = kind.make;
-        double nextX = 0;
-        auto append = [&] {
-            const double x = nextX++;
-            rolling.window.push_back({ x, 50 + 40 * std::sin(x * 0.01) + 5 * std::sin(x * 0.37) });
-        };
-        for (int i = 0; i < 6000; ++i)
-            append();
+        fillWave(rolling, 6000);
         auto chart = loadedChart(rolling, false);
         for (int frame = 0; frame < 12; ++frame) {
             SCOPED_TRACE("frame " + std::to_string(frame));
-            for (int i = 0; i < 17; ++i) {
-                rolling.window.pop_front();
-                append();
-            }
-            chart->removeNumberOfDataPointsFromStartOfSeriesAtIndex(17, 0);
-            chart->appendNumberOfDataPointsToEndOfSeriesAtIndex(17, 0);
-            chart->redrawChart();
+            rollWave(*chart, rolling, 17);
             m_host->settle(0);
             if (frame % 4 != 3)
                 continue;
@@ -375,4 +385,40 @@ TEST_F(LatticeChartRollingWindowTest, ADenseRolledLineDrawsEachFrameAsAFreshLoad
         chart->removeFromSuperview();
         m_host->settle(0);
     }
+}
+
+// A frame of a rolling window moves its ticks along: the labels whose text stays are laid out
+// again where they now stand, not drawn again (every label of both axes was, each frame, set again
+// to the alignment it had). Only a label whose text changed draws.
+TEST_F(LatticeChartRollingWindowTest, ARollingFrameDrawsOnlyTheTickLabelsWhoseTextChanged)
+{
+    FatalErrorsThrow fatal;
+    RollingSource rolling;
+    rolling.make = [] { return LChartLineSeries::init(); };
+    fillWave(rolling, 2000);
+    auto chart = loadedChart(rolling, false);
+    for (int frame = 0; frame < 6; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        std::map<const UILabel*, std::string> before;
+        for (auto* axis : { chart->xAxis(), chart->yAxis() })
+            for (const auto& tick : axis->tickMarks())
+                if (const auto& label = tick->tickLabel())
+                    before[label.get()] = label->text();
+        rollWave(*chart, rolling, 17);
+        chart->layoutIfNeeded();
+        size_t kept = 0;
+        for (auto* axis : { chart->xAxis(), chart->yAxis() })
+            for (const auto& tick : axis->tickMarks()) {
+                const auto& label = tick->tickLabel();
+                auto was = label ? before.find(label.get()) : before.end();
+                if (was == before.end() || was->second != label->text() || !label->superview())
+                    continue;
+                ++kept;
+                EXPECT_FALSE(label->layer()->needsDisplay()) << "'" << label->text() << "' drawn again";
+            }
+        EXPECT_GT(kept, 4u);
+        m_host->settle(0);
+    }
+    chart->removeFromSuperview();
+    m_host->settle(0);
 }
