@@ -3,6 +3,7 @@
 #include "foundation/Ref.h"
 #include "graphics/CGGeometry.h"
 #include "grid/GridForward.h"
+#include "grid/LGridAnswer.h"
 
 #include <cstdint>
 
@@ -30,11 +31,11 @@ public:
     // Where the client moves a reorder arrow of `orientation` on the cell at `coord` (zero by default).
     virtual CGPoint offsetForArrowImageWithOrientationForCellAtCoord(int32_t orientation, const Ref<LGridCoord>& coord)
         = 0;
-    // Whether an edit of `cell` may begin: yes unless the client answers no.
-    virtual bool shouldBeginEditingAutoCell(const Ref<LGridTextInputCell>& cell) = 0;
+    // Whether an edit of `cell` may begin: yes unless the client answers no (answered yes by a
+    // client without the question; not asked while the door is shut).
+    virtual LGridAnswer<bool> shouldBeginEditingAutoCell(const Ref<LGridTextInputCell>& cell) = 0;
     // An edit of `cell` begins (told by the newer name when the client answers it, else the older).
-    virtual void willBeginEditingAutoCell(const Ref<LGridTextInputCell>& cell) = 0;
-    virtual void didFinishEditingAutoCell(const Ref<LGridTextInputCell>& cell) = 0;
+    virtual LGridAnswer<void> willBeginEditingAutoCell(const Ref<LGridTextInputCell>& cell) = 0;
     // Whether section `index` may expand (`expanding`) or collapse: yes unless the client answers no.
     virtual bool shouldToggleSectionAtIndex(uint32_t index, bool expanding) = 0;
     // Section `index` is about to expand or collapse.

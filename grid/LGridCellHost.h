@@ -50,7 +50,6 @@ public:
     // The edit.
     virtual bool mayAskClient() const = 0;
     virtual LGridEdit& edit() = 0;
-    virtual bool dataSourceHasCoord(const Ref<LGridCoord>& coord) = 0;
     // The edit of `cell` ended: the client is told, for the cell's place, when its data still has
     // that place. A client reload asked for meanwhile runs once the client has been told.
     virtual void editOfCellEnded(const Ref<LGridTextInputCell>& cell) = 0;

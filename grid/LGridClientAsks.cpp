@@ -13,16 +13,18 @@ LGridClientAsks::LGridClientAsks(const Ref<LGridDataSourceDelegateManager>& mana
 {
 }
 
-bool LGridClientAsks::ask(
+LGridAnswer<void> LGridClientAsks::ask(
     std::string_view selector, const std::function<void(LGridDelegate&, const Ref<LatticeGrid>&)>& call) const
 {
     auto manager = m_manager;
-    return manager && manager->askDelegate(selector, call);
+    return manager ? manager->askDelegate(selector, call) : LGridAnswer<void>::notAsked();
 }
 
 bool LGridClientAsks::decidesDragDirection()
 {
-    return ask(LGridSelector::latticeGridPermittedDragDirectionForCellAtCoord, [](auto&, auto&) {});
+    auto manager = m_manager;
+    return manager && manager->mayAskClient()
+        && manager->delegateAnswers(LGridSelector::latticeGridPermittedDragDirectionForCellAtCoord);
 }
 
 std::optional<int32_t> LGridClientAsks::permittedDragDirectionForCellAtCoord(const Ref<LGridCoord>& coord)
@@ -30,7 +32,7 @@ std::optional<int32_t> LGridClientAsks::permittedDragDirectionForCellAtCoord(con
     // A client that cannot be asked now lets no drag begin.
     int32_t answer = 0;
     Ref<LatticeGrid> asked;
-    ask(LGridSelector::latticeGridPermittedDragDirectionForCellAtCoord, [&](LGridDelegate& delegate, auto& grid) {
+    tell(LGridSelector::latticeGridPermittedDragDirectionForCellAtCoord, [&](LGridDelegate& delegate, auto& grid) {
         answer = delegate.latticeGridPermittedDragDirectionForCellAtCoord(grid, coord ? coord->copy() : nullptr);
         asked = grid;
     });
@@ -52,7 +54,7 @@ std::optional<int32_t> LGridClientAsks::permittedDragDirectionForCellAtCoord(con
 Ref<UIImage> LGridClientAsks::arrowImageForOrientationForCellAtCoord(int32_t orientation, const Ref<LGridCoord>& coord)
 {
     Ref<UIImage> answer;
-    ask(LGridSelector::latticeGridArrowImageForOrientationForCellAtCoord, [&](LGridDelegate& delegate, auto& grid) {
+    tell(LGridSelector::latticeGridArrowImageForOrientationForCellAtCoord, [&](LGridDelegate& delegate, auto& grid) {
         answer = delegate.latticeGridArrowImageForOrientationForCellAtCoord(
             grid, orientation, coord ? coord->copy() : nullptr);
     });
@@ -61,45 +63,45 @@ Ref<UIImage> LGridClientAsks::arrowImageForOrientationForCellAtCoord(int32_t ori
 
 void LGridClientAsks::rowHasBeenSwitchedWithRow(LGridRow from, LGridRow to)
 {
-    ask(LGridSelector::latticeGridRowHasBeenSwitchedWithRow,
+    tell(LGridSelector::latticeGridRowHasBeenSwitchedWithRow,
         [&](LGridDelegate& delegate, auto& grid) { delegate.latticeGridRowHasBeenSwitchedWithRow(grid, from, to); });
 }
 
 void LGridClientAsks::colAtIndexHasBeenSwitchedWithColAtIndex(int32_t from, int32_t to)
 {
-    ask(LGridSelector::latticeGridColAtIndexHasBeenSwitchedWithColAtIndex, [&](LGridDelegate& delegate, auto& grid) {
+    tell(LGridSelector::latticeGridColAtIndexHasBeenSwitchedWithColAtIndex, [&](LGridDelegate& delegate, auto& grid) {
         delegate.latticeGridColAtIndexHasBeenSwitchedWithColAtIndex(grid, from, to);
     });
 }
 
 void LGridClientAsks::willEndReorderingRow(LGridRow row)
 {
-    ask(LGridSelector::latticeGridWillEndReorderingRow,
+    tell(LGridSelector::latticeGridWillEndReorderingRow,
         [&](LGridDelegate& delegate, auto& grid) { delegate.latticeGridWillEndReorderingRow(grid, row); });
 }
 
 void LGridClientAsks::didEndReorderingRow(LGridRow row)
 {
-    ask(LGridSelector::latticeGridDidEndReorderingRow,
+    tell(LGridSelector::latticeGridDidEndReorderingRow,
         [&](LGridDelegate& delegate, auto& grid) { delegate.latticeGridDidEndReorderingRow(grid, row); });
 }
 
 void LGridClientAsks::willEndReorderingColumnAtIndex(uint32_t column)
 {
-    ask(LGridSelector::latticeGridWillEndReorderingColumnAtIndex,
+    tell(LGridSelector::latticeGridWillEndReorderingColumnAtIndex,
         [&](LGridDelegate& delegate, auto& grid) { delegate.latticeGridWillEndReorderingColumnAtIndex(grid, column); });
 }
 
 void LGridClientAsks::didEndReorderingColumnAtIndex(uint32_t column)
 {
-    ask(LGridSelector::latticeGridDidEndReorderingColumnAtIndex,
+    tell(LGridSelector::latticeGridDidEndReorderingColumnAtIndex,
         [&](LGridDelegate& delegate, auto& grid) { delegate.latticeGridDidEndReorderingColumnAtIndex(grid, column); });
 }
 
 bool LGridClientAsks::shouldBeginResizingColumnAtIndex(uint32_t column)
 {
     bool answer = true;
-    ask(LGridSelector::latticeGridShouldBeginResizingColumnAtIndex, [&](LGridDelegate& delegate, auto& grid) {
+    tell(LGridSelector::latticeGridShouldBeginResizingColumnAtIndex, [&](LGridDelegate& delegate, auto& grid) {
         answer = delegate.latticeGridShouldBeginResizingColumnAtIndex(grid, column);
     });
     return answer;
@@ -107,14 +109,14 @@ bool LGridClientAsks::shouldBeginResizingColumnAtIndex(uint32_t column)
 
 void LGridClientAsks::willBeginResizingColumnAtIndex(uint32_t column)
 {
-    ask(LGridSelector::latticeGridWillBeginResizingColumnAtIndex,
+    tell(LGridSelector::latticeGridWillBeginResizingColumnAtIndex,
         [&](LGridDelegate& delegate, auto& grid) { delegate.latticeGridWillBeginResizingColumnAtIndex(grid, column); });
 }
 
 void LGridClientAsks::willResizeColumnAtIndexFromWidthToWidthWithXCenter(
     uint32_t column, float from, float to, float xCenter)
 {
-    ask(LGridSelector::latticeGridWillResizeColumnAtIndexFromWidthToWidthWithXCenter,
+    tell(LGridSelector::latticeGridWillResizeColumnAtIndexFromWidthToWidthWithXCenter,
         [&](LGridDelegate& delegate, auto& grid) {
             delegate.latticeGridWillResizeColumnAtIndexFromWidthToWidthWithXCenter(grid, column, from, to, xCenter);
         });
@@ -124,7 +126,7 @@ std::optional<float> LGridClientAsks::widthForResizingColAtIndexWithCurrentWidth
     uint32_t column, float current, float target)
 {
     std::optional<float> answer;
-    ask(LGridSelector::latticeGridWidthForResizingColAtIndexWithCurrentWidthTargetWidth,
+    tell(LGridSelector::latticeGridWidthForResizingColAtIndexWithCurrentWidthTargetWidth,
         [&](LGridDelegate& delegate, auto& grid) {
             answer = delegate.latticeGridWidthForResizingColAtIndexWithCurrentWidthTargetWidth(
                 grid, column, current, target);
@@ -134,14 +136,14 @@ std::optional<float> LGridClientAsks::widthForResizingColAtIndexWithCurrentWidth
 
 void LGridClientAsks::didResizeColumnAtIndexFromWidthToWidth(uint32_t column, float from, float to)
 {
-    ask(LGridSelector::latticeGridDidResizeColumnAtIndexFromWidthToWidth, [&](LGridDelegate& delegate, auto& grid) {
+    tell(LGridSelector::latticeGridDidResizeColumnAtIndexFromWidthToWidth, [&](LGridDelegate& delegate, auto& grid) {
         delegate.latticeGridDidResizeColumnAtIndexFromWidthToWidth(grid, column, from, to);
     });
 }
 
 void LGridClientAsks::willEndResizingColumnAtIndexFromWidthToWidth(uint32_t column, float from, float to)
 {
-    ask(LGridSelector::latticeGridWillEndResizingColumnAtIndexFromWidthToWidth,
+    tell(LGridSelector::latticeGridWillEndResizingColumnAtIndexFromWidthToWidth,
         [&](LGridDelegate& delegate, auto& grid) {
             delegate.latticeGridWillEndResizingColumnAtIndexFromWidthToWidth(grid, column, from, to);
         });
@@ -149,7 +151,7 @@ void LGridClientAsks::willEndResizingColumnAtIndexFromWidthToWidth(uint32_t colu
 
 void LGridClientAsks::didEndResizingColumnAtIndexFromWidthToWidth(uint32_t column, float from, float to)
 {
-    ask(LGridSelector::latticeGridDidEndResizingColumnAtIndexFromWidthToWidth,
+    tell(LGridSelector::latticeGridDidEndResizingColumnAtIndexFromWidthToWidth,
         [&](LGridDelegate& delegate, auto& grid) {
             delegate.latticeGridDidEndResizingColumnAtIndexFromWidthToWidth(grid, column, from, to);
         });
@@ -158,7 +160,7 @@ void LGridClientAsks::didEndResizingColumnAtIndexFromWidthToWidth(uint32_t colum
 void LGridClientAsks::alterStyleBeforeApplyingToCellAtCoord(
     const Ref<LGridCellStyle>& style, const Ref<LGridCoord>& coord)
 {
-    ask(LGridSelector::latticeGridAlterStyleBeforeApplyingToCellAtCoord, [&](LGridDelegate& delegate, auto& grid) {
+    tell(LGridSelector::latticeGridAlterStyleBeforeApplyingToCellAtCoord, [&](LGridDelegate& delegate, auto& grid) {
         delegate.latticeGridAlterStyleBeforeApplyingToCellAtCoord(grid, style, coord);
     });
 }
@@ -166,8 +168,8 @@ void LGridClientAsks::alterStyleBeforeApplyingToCellAtCoord(
 bool LGridClientAsks::shouldSelectCellAtCoord(bool selected, const Ref<LGridCoord>& coord)
 {
     bool answer = true;
-    ask(selected ? LGridSelector::latticeGridShouldSelectCellAtCoord
-                 : LGridSelector::latticeGridShouldDeselectCellAtCoord,
+    tell(selected ? LGridSelector::latticeGridShouldSelectCellAtCoord
+                  : LGridSelector::latticeGridShouldDeselectCellAtCoord,
         [&](LGridDelegate& delegate, auto& grid) {
             answer = selected ? delegate.latticeGridShouldSelectCellAtCoord(grid, coord)
                               : delegate.latticeGridShouldDeselectCellAtCoord(grid, coord);
@@ -177,7 +179,7 @@ bool LGridClientAsks::shouldSelectCellAtCoord(bool selected, const Ref<LGridCoor
 
 void LGridClientAsks::willSelectCellAtCoord(bool selected, const Ref<LGridCoord>& coord)
 {
-    ask(selected ? LGridSelector::latticeGridWillSelectCellAtCoord : LGridSelector::latticeGridWillDeselectCellAtCoord,
+    tell(selected ? LGridSelector::latticeGridWillSelectCellAtCoord : LGridSelector::latticeGridWillDeselectCellAtCoord,
         [&](LGridDelegate& delegate, auto& grid) {
             if (selected)
                 delegate.latticeGridWillSelectCellAtCoord(grid, coord);
@@ -188,7 +190,7 @@ void LGridClientAsks::willSelectCellAtCoord(bool selected, const Ref<LGridCoord>
 
 void LGridClientAsks::didSelectCellAtCoord(bool selected, const Ref<LGridCoord>& coord)
 {
-    ask(selected ? LGridSelector::latticeGridDidSelectCellAtCoord : LGridSelector::latticeGridDidDeselectCellAtCoord,
+    tell(selected ? LGridSelector::latticeGridDidSelectCellAtCoord : LGridSelector::latticeGridDidDeselectCellAtCoord,
         [&](LGridDelegate& delegate, auto& grid) {
             if (selected)
                 delegate.latticeGridDidSelectCellAtCoord(grid, coord);
@@ -201,7 +203,7 @@ CGPoint LGridClientAsks::offsetForArrowImageWithOrientationForCellAtCoord(
     int32_t orientation, const Ref<LGridCoord>& coord)
 {
     CGPoint answer = CGPointZero;
-    ask(LGridSelector::latticeGridOffsetForArrowImageWithOrientationForCellAtCoord,
+    tell(LGridSelector::latticeGridOffsetForArrowImageWithOrientationForCellAtCoord,
         [&](LGridDelegate& delegate, auto& grid) {
             answer = delegate.latticeGridOffsetForArrowImageWithOrientationForCellAtCoord(
                 grid, orientation, coord ? coord->copy() : nullptr);
@@ -209,34 +211,36 @@ CGPoint LGridClientAsks::offsetForArrowImageWithOrientationForCellAtCoord(
     return answer;
 }
 
-bool LGridClientAsks::shouldBeginEditingAutoCell(const Ref<LGridTextInputCell>& cell)
+LGridAnswer<bool> LGridClientAsks::shouldBeginEditingAutoCell(const Ref<LGridTextInputCell>& cell)
 {
     bool answer = true;
-    ask(LGridSelector::latticeGridShouldBeginEditingAutoCell, [&](LGridDelegate& delegate, auto& grid) {
+    auto asked = ask(LGridSelector::latticeGridShouldBeginEditingAutoCell, [&](LGridDelegate& delegate, auto& grid) {
         answer = delegate.latticeGridShouldBeginEditingAutoCell(grid, cell);
     });
-    return answer;
+    // A client without the question lets every edit begin; one the door was shut on is asked nothing.
+    auto manager = m_manager;
+    if (asked.wasNotAsked() && manager && manager->mayAskClient())
+        return LGridAnswer<bool>::answered(true);
+    return asked.with(answer);
 }
 
-void LGridClientAsks::willBeginEditingAutoCell(const Ref<LGridTextInputCell>& cell)
+LGridAnswer<void> LGridClientAsks::willBeginEditingAutoCell(const Ref<LGridTextInputCell>& cell)
 {
-    if (!ask(LGridSelector::latticeGridWillBeginEditingAutoCell,
-            [&](LGridDelegate& delegate, auto& grid) { delegate.latticeGridWillBeginEditingAutoCell(grid, cell); }))
-        ask(LGridSelector::latticeGridWillCommenceEditingAutoCell,
-            [&](LGridDelegate& delegate, auto& grid) { delegate.latticeGridWillCommenceEditingAutoCell(grid, cell); });
-}
-
-void LGridClientAsks::didFinishEditingAutoCell(const Ref<LGridTextInputCell>& cell)
-{
-    ask(LGridSelector::latticeGridDidFinishEditingAutoCell,
-        [&](LGridDelegate& delegate, auto& grid) { delegate.latticeGridDidFinishEditingAutoCell(grid, cell); });
+    // The news goes by its older name only to a client without the newer one: not to one the door
+    // was shut on.
+    auto manager = m_manager;
+    if (!manager || manager->delegateAnswers(LGridSelector::latticeGridWillBeginEditingAutoCell))
+        return ask(LGridSelector::latticeGridWillBeginEditingAutoCell,
+            [&](LGridDelegate& delegate, auto& grid) { delegate.latticeGridWillBeginEditingAutoCell(grid, cell); });
+    return ask(LGridSelector::latticeGridWillCommenceEditingAutoCell,
+        [&](LGridDelegate& delegate, auto& grid) { delegate.latticeGridWillCommenceEditingAutoCell(grid, cell); });
 }
 
 bool LGridClientAsks::shouldToggleSectionAtIndex(uint32_t index, bool expanding)
 {
     bool answer = true;
-    ask(expanding ? LGridSelector::latticeGridShouldExpandSectionAtIndex
-                  : LGridSelector::latticeGridShouldCollapseSectionAtIndex,
+    tell(expanding ? LGridSelector::latticeGridShouldExpandSectionAtIndex
+                   : LGridSelector::latticeGridShouldCollapseSectionAtIndex,
         [&](LGridDelegate& delegate, auto& grid) {
             answer = expanding ? delegate.latticeGridShouldExpandSectionAtIndex(grid, index)
                                : delegate.latticeGridShouldCollapseSectionAtIndex(grid, index);
@@ -246,8 +250,8 @@ bool LGridClientAsks::shouldToggleSectionAtIndex(uint32_t index, bool expanding)
 
 void LGridClientAsks::willToggleSectionAtIndex(uint32_t index, bool expanding)
 {
-    ask(expanding ? LGridSelector::latticeGridWillExpandSectionAtIndex
-                  : LGridSelector::latticeGridWillCollapseSectionAtIndex,
+    tell(expanding ? LGridSelector::latticeGridWillExpandSectionAtIndex
+                   : LGridSelector::latticeGridWillCollapseSectionAtIndex,
         [&](LGridDelegate& delegate, auto& grid) {
             if (expanding)
                 delegate.latticeGridWillExpandSectionAtIndex(grid, index);

@@ -2,6 +2,7 @@
 
 #include "foundation/Ref.h"
 #include "grid/GridForward.h"
+#include "grid/LGridAnswer.h"
 #include "grid/LGridCellClient.h"
 #include "grid/LGridColumnResizeClient.h"
 #include "grid/LGridLineDragClient.h"
@@ -53,16 +54,21 @@ public:
     void didSelectCellAtCoord(bool selected, const Ref<LGridCoord>& coord) override;
     CGPoint offsetForArrowImageWithOrientationForCellAtCoord(
         int32_t orientation, const Ref<LGridCoord>& coord) override;
-    bool shouldBeginEditingAutoCell(const Ref<LGridTextInputCell>& cell) override;
-    void willBeginEditingAutoCell(const Ref<LGridTextInputCell>& cell) override;
-    void didFinishEditingAutoCell(const Ref<LGridTextInputCell>& cell) override;
+    LGridAnswer<bool> shouldBeginEditingAutoCell(const Ref<LGridTextInputCell>& cell) override;
+    LGridAnswer<void> willBeginEditingAutoCell(const Ref<LGridTextInputCell>& cell) override;
     bool shouldToggleSectionAtIndex(uint32_t index, bool expanding) override;
     void willToggleSectionAtIndex(uint32_t index, bool expanding) override;
 
 private:
     // Runs `call` with the delegate and the grid to pass it (held across the call) when the
-    // delegate may be asked now and answers `selector`; false when the question is not put.
-    bool ask(std::string_view selector, const std::function<void(LGridDelegate&, const Ref<LatticeGrid>&)>& call) const;
+    // delegate may be asked now and answers `selector`: what came of it. `tell` for a question
+    // whose default covers a client not asked, and news the caller does nothing after.
+    LGridAnswer<void> ask(
+        std::string_view selector, const std::function<void(LGridDelegate&, const Ref<LatticeGrid>&)>& call) const;
+    void tell(std::string_view selector, const std::function<void(LGridDelegate&, const Ref<LatticeGrid>&)>& call) const
+    {
+        static_cast<void>(ask(selector, call));
+    }
 
     const Ref<LGridDataSourceDelegateManager>& m_manager;
     // A drag direction answered outside the ones known is logged once.

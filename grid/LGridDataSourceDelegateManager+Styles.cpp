@@ -76,9 +76,12 @@ Ref<LGridColRowStyle> LGridDataSourceDelegateManager::styleOfCellAtColAddToDicti
     if (cached != m_colStyles.end())
         return cached->second;
     auto owner = grid();
-    auto delegate = askableDelegate();
-    if (delegate && m_respondsToDelegateColStyleSelector) {
-        auto style = callOut(owner, [&] { return delegate->latticeGridStyleForColAtIndex(owner, column); });
+    auto delegate = this->delegate();
+    auto answer = delegate && m_respondsToDelegateColStyleSelector
+        ? callOut(owner, [&] { return delegate->latticeGridStyleForColAtIndex(owner, column); })
+        : LGridAnswer<Ref<LGridColRowStyle>>::notAsked();
+    if (!answer.wasNotAsked()) {
+        auto style = answer.givenOr(nullptr);
         if (!style)
             style = LGridColRowStyle::init();
         m_colStyles[column] = style;
@@ -124,9 +127,11 @@ Ref<LGridColRowStyle> LGridDataSourceDelegateManager::styleOfCellAtRowKeepingIt(
         return style;
     }
     auto owner = grid();
-    if (asks && mayAskClient()) {
-        auto style = callOut(
-            owner, [&] { return delegate->latticeGridStyleForRowAtIndexInSection(owner, row.index, row.section); });
+    auto answer = asks ? callOut(owner,
+                      [&] { return delegate->latticeGridStyleForRowAtIndexInSection(owner, row.index, row.section); })
+                       : LGridAnswer<Ref<LGridColRowStyle>>::notAsked();
+    if (!answer.wasNotAsked()) {
+        auto style = answer.givenOr(nullptr);
         if (!style)
             style = LGridColRowStyle::init();
         if (keep)
@@ -170,12 +175,13 @@ Ref<LGridLineStyle> LGridDataSourceDelegateManager::gridLineStyleHorizontalAtInd
     if (index < 0 || section < 0 || sectionIsEmpty(section)
         || (section == sections - 1 && index >= numberOfRowsInSection(section) - 1))
         return LGridLineStyle::initWithWidthWithColor(0, nullptr);
-    auto delegate = askableDelegate();
+    auto delegate = this->delegate();
     auto owner = grid();
     return cachedLineStyle(m_horizontalGridLineStylesGroupedBySection, std::make_pair(section, index),
         delegate && m_respondsToDelegateHorizontalGridLineStyleSelector ? std::function<Ref<LGridLineStyle>()>([&] {
-            return callOut(owner,
-                [&] { return delegate->latticeGridStyleForHorizontalGridLineAtIndexInSection(owner, index, section); });
+            return callOut(owner, [&] {
+                return delegate->latticeGridStyleForHorizontalGridLineAtIndexInSection(owner, index, section);
+            }).givenOr(nullptr);
         })
                                                                         : nullptr);
 }
@@ -184,11 +190,13 @@ Ref<LGridLineStyle> LGridDataSourceDelegateManager::gridLineStyleVerticalAtIndex
 {
     if (index < 0 || index >= totalNumberOfColumnsInGrid() - 1)
         return LGridLineStyle::initWithWidthWithColor(0, nullptr);
-    auto delegate = askableDelegate();
+    auto delegate = this->delegate();
     auto owner = grid();
     return cachedLineStyle(m_verticalGridLineStyles, index,
         delegate && m_respondsToDelegateVerticalGridLineStyleSelector ? std::function<Ref<LGridLineStyle>()>([&] {
-            return callOut(owner, [&] { return delegate->latticeGridStyleForVerticalGridLineAtIndex(owner, index); });
+            return callOut(owner, [&] {
+                return delegate->latticeGridStyleForVerticalGridLineAtIndex(owner, index);
+            }).givenOr(nullptr);
         })
                                                                       : nullptr);
 }
@@ -213,10 +221,12 @@ Ref<LGridSectionHeaderStyle> LGridDataSourceDelegateManager::sectionHeaderStyleA
     auto cached = m_headerStyles.find(index);
     if (cached != m_headerStyles.end())
         style = cached->second;
-    auto delegate = askableDelegate();
+    auto delegate = this->delegate();
     auto owner = grid();
     if (!style && delegate && m_respondsToDelegateSectionHeaderStyleSelector) {
-        style = callOut(owner, [&] { return delegate->latticeGridStyleForSectionHeaderAtIndex(owner, index); });
+        style = callOut(owner, [&] {
+            return delegate->latticeGridStyleForSectionHeaderAtIndex(owner, index);
+        }).givenOr(nullptr);
         if (style)
             m_headerStyles[index] = style;
     }
@@ -249,7 +259,7 @@ std::string LGridDataSourceDelegateManager::titleFor(std::map<int32_t, std::stri
     auto cached = cache.find(index);
     if (cached != cache.end())
         return cached->second;
-    auto dataSource = askableDataSource();
+    auto dataSource = this->dataSource();
     auto owner = grid();
     std::string_view selector = frozen ? LGridSelector::latticeGridTitleForFrozenHeaderInSection
                                        : LGridSelector::latticeGridTitleForHeaderInSection;
@@ -257,7 +267,7 @@ std::string LGridDataSourceDelegateManager::titleFor(std::map<int32_t, std::stri
         auto title = callOut(owner, [&] {
             return frozen ? dataSource->latticeGridTitleForFrozenHeaderInSection(owner, index)
                           : dataSource->latticeGridTitleForHeaderInSection(owner, index);
-        });
+        }).givenOr(std::nullopt);
         if (title) {
             cache[index] = *title;
             return *title;
@@ -282,7 +292,7 @@ Ref<UIView> LGridDataSourceDelegateManager::viewFor(
     auto cached = cache.find(index);
     if (cached != cache.end())
         return cached->second;
-    auto dataSource = askableDataSource();
+    auto dataSource = this->dataSource();
     auto owner = grid();
     std::string_view selector = frozen ? LGridSelector::latticeGridViewForFrozenHeaderInSectionInFrame
                                        : LGridSelector::latticeGridViewForHeaderInSectionInFrame;
@@ -292,7 +302,7 @@ Ref<UIView> LGridDataSourceDelegateManager::viewFor(
     auto view = callOut(owner, [&] {
         return frozen ? dataSource->latticeGridViewForFrozenHeaderInSectionInFrame(owner, index, local)
                       : dataSource->latticeGridViewForHeaderInSectionInFrame(owner, index, local);
-    });
+    }).givenOr(nullptr);
     if (view)
         cache[index] = view;
     return view;

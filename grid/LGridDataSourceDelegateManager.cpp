@@ -50,77 +50,81 @@ public:
     Ref<UIView> viewForZoomingInScrollView(const Ref<UIScrollView>& scrollView) override
     {
         Ref<UIView> view;
-        if (manager->askDelegate(LGridSelector::viewForZoomingInScrollView,
-                [&](LGridDelegate& d, auto&) { view = d.viewForZoomingInScrollView(scrollView); }))
+        // The grid's own answer stands in for the client's it did not ask, and for one given with a
+        // reload, whose view may be of the data before.
+        if (manager
+                ->askDelegate(LGridSelector::viewForZoomingInScrollView,
+                    [&](LGridDelegate& d, auto&) { view = d.viewForZoomingInScrollView(scrollView); })
+                .isAnswered())
             return view;
         auto grid = manager->owningGrid();
         return grid ? grid->viewForZoomingInScrollView(scrollView) : nullptr;
     }
     void scrollViewWillBeginZoomingWithView(const Ref<UIScrollView>& scrollView, const Ref<UIView>& view) override
     {
-        manager->askDelegate(LGridSelector::scrollViewWillBeginZoomingWithView,
+        manager->tellDelegate(LGridSelector::scrollViewWillBeginZoomingWithView,
             [&](LGridDelegate& d, auto&) { d.scrollViewWillBeginZoomingWithView(scrollView, view); });
     }
     void scrollViewDidZoom(const Ref<UIScrollView>& scrollView) override
     {
-        manager->askDelegate(
+        manager->tellDelegate(
             LGridSelector::scrollViewDidZoom, [&](LGridDelegate& d, auto&) { d.scrollViewDidZoom(scrollView); });
     }
     void scrollViewDidEndZoomingWithViewAtScale(
         const Ref<UIScrollView>& scrollView, const Ref<UIView>& view, CGFloat scale) override
     {
-        manager->askDelegate(LGridSelector::scrollViewDidEndZoomingWithViewAtScale,
+        manager->tellDelegate(LGridSelector::scrollViewDidEndZoomingWithViewAtScale,
             [&](LGridDelegate& d, auto&) { d.scrollViewDidEndZoomingWithViewAtScale(scrollView, view, scale); });
     }
 
     void scrollViewDidScroll(const Ref<UIScrollView>& scrollView) override
     {
-        manager->tellScrollNews(
+        manager->tellPastShutDoor(
             LGridSelector::scrollViewDidScroll, [&](LGridDelegate& d, auto&) { d.scrollViewDidScroll(scrollView); });
     }
     void scrollViewWillBeginDragging(const Ref<UIScrollView>& scrollView) override
     {
-        manager->tellScrollNews(LGridSelector::scrollViewWillBeginDragging,
+        manager->tellPastShutDoor(LGridSelector::scrollViewWillBeginDragging,
             [&](LGridDelegate& d, auto&) { d.scrollViewWillBeginDragging(scrollView); });
     }
     void scrollViewWillEndDraggingWithVelocityTargetContentOffset(
         const Ref<UIScrollView>& scrollView, CGPoint velocity, CGPoint* target) override
     {
-        manager->tellScrollNews(
+        manager->tellPastShutDoor(
             LGridSelector::scrollViewWillEndDraggingWithVelocityTargetContentOffset, [&](LGridDelegate& d, auto&) {
                 d.scrollViewWillEndDraggingWithVelocityTargetContentOffset(scrollView, velocity, target);
             });
     }
     void scrollViewDidEndDraggingWillDecelerate(const Ref<UIScrollView>& scrollView, bool decelerate) override
     {
-        manager->tellScrollNews(LGridSelector::scrollViewDidEndDraggingWillDecelerate,
+        manager->tellPastShutDoor(LGridSelector::scrollViewDidEndDraggingWillDecelerate,
             [&](LGridDelegate& d, auto&) { d.scrollViewDidEndDraggingWillDecelerate(scrollView, decelerate); });
     }
     void scrollViewWillBeginDecelerating(const Ref<UIScrollView>& scrollView) override
     {
-        manager->tellScrollNews(LGridSelector::scrollViewWillBeginDecelerating,
+        manager->tellPastShutDoor(LGridSelector::scrollViewWillBeginDecelerating,
             [&](LGridDelegate& d, auto&) { d.scrollViewWillBeginDecelerating(scrollView); });
     }
     void scrollViewDidEndDecelerating(const Ref<UIScrollView>& scrollView) override
     {
-        manager->tellScrollNews(LGridSelector::scrollViewDidEndDecelerating,
+        manager->tellPastShutDoor(LGridSelector::scrollViewDidEndDecelerating,
             [&](LGridDelegate& d, auto&) { d.scrollViewDidEndDecelerating(scrollView); });
     }
     void scrollViewDidEndScrollingAnimation(const Ref<UIScrollView>& scrollView) override
     {
-        manager->tellScrollNews(LGridSelector::scrollViewDidEndScrollingAnimation,
+        manager->tellPastShutDoor(LGridSelector::scrollViewDidEndScrollingAnimation,
             [&](LGridDelegate& d, auto&) { d.scrollViewDidEndScrollingAnimation(scrollView); });
     }
     bool scrollViewShouldScrollToTop(const Ref<UIScrollView>& scrollView) override
     {
         bool should = true;
-        manager->tellScrollNews(LGridSelector::scrollViewShouldScrollToTop,
+        manager->tellPastShutDoor(LGridSelector::scrollViewShouldScrollToTop,
             [&](LGridDelegate& d, auto&) { should = d.scrollViewShouldScrollToTop(scrollView); });
         return should;
     }
     void scrollViewDidScrollToTop(const Ref<UIScrollView>& scrollView) override
     {
-        manager->tellScrollNews(LGridSelector::scrollViewDidScrollToTop,
+        manager->tellPastShutDoor(LGridSelector::scrollViewDidScrollToTop,
             [&](LGridDelegate& d, auto&) { d.scrollViewDidScrollToTop(scrollView); });
     }
 };
@@ -156,36 +160,42 @@ Ref<LatticeGrid> LGridDataSourceDelegateManager::grid() const
 
 bool LGridDataSourceDelegateManager::mayAskClient() const
 {
-    auto owner = grid();
-    return !owner || owner->mayAskClient();
+    return doorOpen(grid());
 }
 
-bool LGridDataSourceDelegateManager::askDelegate(std::string_view selector, const DelegateCall& call) const
+bool LGridDataSourceDelegateManager::doorOpen(const Ref<LatticeGrid>& grid)
 {
-    return mayAskClient() && callDelegate(selector, call);
+    return !grid || grid->mayAskClient();
 }
 
-bool LGridDataSourceDelegateManager::tellScrollNews(std::string_view selector, const DelegateCall& call) const
+LGridAnswer<void> LGridDataSourceDelegateManager::askDelegate(std::string_view selector, const DelegateCall& call) const
 {
-    return callDelegate(selector, call);
+    return callDelegate(selector, call, false);
 }
 
-bool LGridDataSourceDelegateManager::callDelegate(std::string_view selector, const DelegateCall& call) const
+void LGridDataSourceDelegateManager::tellPastShutDoor(std::string_view selector, const DelegateCall& call) const
+{
+    static_cast<void>(callDelegate(selector, call, true));
+}
+
+LGridAnswer<void> LGridDataSourceDelegateManager::callDelegate(
+    std::string_view selector, const DelegateCall& call, bool pastShutDoor) const
 {
     auto delegate = m_delegate.lock();
     auto owner = grid();
     if (!delegate || !owner || !delegate->respondsToSelector(selector))
-        return false;
-    CallOut calling(owner);
-    call(*delegate, owner);
-    return true;
+        return LGridAnswer<void>::notAsked();
+    return callOut(
+        owner, [&] { call(*delegate, owner); }, pastShutDoor);
 }
 
 LGridDataSourceDelegateManager::CallOut::CallOut(const Ref<LatticeGrid>& grid)
     : m_grid(grid)
 {
-    if (m_grid)
+    if (m_grid) {
+        m_epoch = m_grid->reloadProgress().epoch();
         m_grid->clientCallOutBegan();
+    }
 }
 
 LGridDataSourceDelegateManager::CallOut::~CallOut()
@@ -198,16 +208,6 @@ bool LGridDataSourceDelegateManager::delegateAnswers(std::string_view selector) 
 {
     auto delegate = m_delegate.lock();
     return delegate && delegate->respondsToSelector(selector);
-}
-
-Ref<LGridDelegate> LGridDataSourceDelegateManager::askableDelegate() const
-{
-    return mayAskClient() ? m_delegate.lock() : nullptr;
-}
-
-Ref<LGridDataSource> LGridDataSourceDelegateManager::askableDataSource() const
-{
-    return mayAskClient() ? m_dataSource.lock() : nullptr;
 }
 
 void LGridDataSourceDelegateManager::setDataSource(const Ref<LGridDataSource>& dataSource)
@@ -267,13 +267,15 @@ int32_t LGridDataSourceDelegateManager::totalNumberOfColumnsInGrid()
 {
     if (m_totalNumberOfColumnsInGrid != kUnset)
         return m_totalNumberOfColumnsInGrid;
-    // A count not taken yet is not asked for while the client may not be asked: none is known.
-    if (!mayAskClient())
-        return 0;
     auto dataSource = this->dataSource();
     auto owner = grid();
-    int32_t count
-        = dataSource && owner ? callOut(owner, [&] { return dataSource->numberOfColsForLatticeGrid(owner); }) : 0;
+    auto answer = dataSource && owner ? callOut(owner, [&] { return dataSource->numberOfColsForLatticeGrid(owner); })
+                                      : LGridAnswer<int32_t>::answered(0);
+    // A count not taken yet is not asked for while the client may not be asked: none is known. One
+    // the client gave as it asked for a reload is its new data's, which the reload asks again.
+    if (answer.wasNotAsked())
+        return 0;
+    int32_t count = answer.givenOr(0);
     if (count < 0)
         LatticeGridLog::fatalLogMessageFromSource(
             NSString::stringWithFormat(
@@ -307,7 +309,10 @@ int32_t LGridDataSourceDelegateManager::totalNumberOfSectionsInGrid()
     int32_t count = 1;
     auto dataSource = this->dataSource();
     if (dataSource && m_respondsToDatasourceNumberOfSectionsSelector) {
-        count = callOut(owner, [&] { return dataSource->numberOfSectionsInLatticeGrid(owner); });
+        auto answer = callOut(owner, [&] { return dataSource->numberOfSectionsInLatticeGrid(owner); });
+        if (answer.wasNotAsked())
+            return 0;
+        count = answer.givenOr(0);
         if (count < 0)
             LatticeGridLog::fatalLogMessageFromSource(
                 "numberOfSectionsInLatticeGrid must be greater than, or zero", this);
@@ -338,9 +343,6 @@ int32_t LGridDataSourceDelegateManager::numberOfRowsInSectionAskingOf(
     if (m_numberOfRowsInASection.size() <= index)
         m_numberOfRowsInASection.resize(index + 1);
     auto& entry = m_numberOfRowsInASection[index];
-    // A section whose count was not taken has, while the client may not be asked, no row known.
-    if (!entry && !mayAskClient())
-        return 0;
     if (!entry) {
         // Taken here only when the caller has not: a walk over every section passes them.
         Ref<LGridDataSource> ownSource = source ? nullptr : this->dataSource();
@@ -349,7 +351,11 @@ int32_t LGridDataSourceDelegateManager::numberOfRowsInSectionAskingOf(
         const Ref<LatticeGrid>& owner = grid ? grid : ownGrid;
         if (!dataSource || !owner)
             return 0;
-        int32_t count = callOut(owner, [&] { return dataSource->latticeGridNumberOfRowsInSection(owner, section); });
+        auto answer = callOut(owner, [&] { return dataSource->latticeGridNumberOfRowsInSection(owner, section); });
+        // A section whose count was not taken has, while the client may not be asked, no row known.
+        if (answer.wasNotAsked())
+            return 0;
+        int32_t count = answer.givenOr(0);
         if (count == 0) {
             m_emptySections.insert(section);
             count = 1;
@@ -391,22 +397,30 @@ int32_t LGridDataSourceDelegateManager::totalNumberOfRowsInGrid()
     return m_totalNumberOfRowsInGrid;
 }
 
-bool LGridDataSourceDelegateManager::dataSourceHasColumnAtRow(int32_t column, LGridRow row)
+LGridAnswer<bool> LGridDataSourceDelegateManager::dataSourceHasColumnAtRow(int32_t column, LGridRow row)
 {
-    if (row.section < 0 || row.index < 0 || column < 0 || !hasDataSource())
-        return false;
-    auto source = askableDataSource();
+    auto source = dataSource();
     auto owner = grid();
-    if (!source || !owner)
-        return row.section < totalNumberOfSectionsInGrid() && !sectionIsEmpty(row.section)
-            && row.index < numberOfRowsInSection(row.section) && column < totalNumberOfColumnsInGrid();
-    return callOut(owner, [&] {
-        int32_t sections = source->respondsToSelector(LGridSelector::numberOfSectionsInLatticeGrid)
-            ? source->numberOfSectionsInLatticeGrid(owner)
-            : 1;
-        return row.section < sections && row.index < source->latticeGridNumberOfRowsInSection(owner, row.section)
-            && column < source->numberOfColsForLatticeGrid(owner);
-    });
+    if (row.section < 0 || row.index < 0 || column < 0 || !source)
+        return LGridAnswer<bool>::answered(false);
+    if (!owner || !mayAskClient())
+        return LGridAnswer<bool>::notAsked();
+    // Each count passes the door alone: once the client asked for a reload from inside one, it is
+    // asked no other, and the counts the grid holds stand in for them.
+    auto epoch = owner->reloadProgress().epoch();
+    auto count = [&](auto ask, auto held) {
+        auto answer = callOut(owner, ask);
+        return answer.wasNotAsked() ? held() : answer.givenOr(0);
+    };
+    bool has = row.section < (source->respondsToSelector(LGridSelector::numberOfSectionsInLatticeGrid)
+                       ? count([&] { return source->numberOfSectionsInLatticeGrid(owner); },
+                           [&] { return totalNumberOfSectionsInGrid(); })
+                       : 1)
+        && row.index < count([&] { return source->latticeGridNumberOfRowsInSection(owner, row.section); },
+               [&] { return sectionIsEmpty(row.section) ? 0 : numberOfRowsInSection(row.section); })
+        && column < count(
+               [&] { return source->numberOfColsForLatticeGrid(owner); }, [&] { return totalNumberOfColumnsInGrid(); });
+    return epoch.clientReloadedSince() ? LGridAnswer<bool>::withReload(has) : LGridAnswer<bool>::answered(has);
 }
 
 uint32_t LGridDataSourceDelegateManager::absoluteIndexForGridRow(LGridRow row)
@@ -486,13 +500,14 @@ std::vector<Ref<LGridSection>> LGridDataSourceDelegateManager::sectionsHoldingRo
     return sections;
 }
 
-Ref<LGridCell> LGridDataSourceDelegateManager::loadAndRetrieveCellAtColAtRow(int32_t column, LGridRow row)
+LGridAnswer<Ref<LGridCell>> LGridDataSourceDelegateManager::loadAndRetrieveCellAtColAtRow(int32_t column, LGridRow row)
 {
+    using Answer = LGridAnswer<Ref<LGridCell>>;
     assertDataSourceExists();
     auto owner = grid();
     auto section = sectionAtIndex(row.section);
     if (!section || !owner)
-        return nullptr;
+        return Answer::answered(nullptr);
     auto cell = section->visibleCellAtColAtRowIndex(column, row.index);
     Ref<LGridCoord> coord;
     if (cell && cell->gridCoord()) {
@@ -504,16 +519,18 @@ Ref<LGridCell> LGridDataSourceDelegateManager::loadAndRetrieveCellAtColAtRow(int
     }
     if (cell) {
         cell->setGridCoord(coord);
-        return cell;
+        return Answer::answered(cell);
     }
     // A cell not loaded is the client's to make: none is made while it may not be asked.
     if (!mayAskClient())
-        return nullptr;
+        return Answer::notAsked();
+    auto answer = Answer::answered(nullptr);
     if (!sectionIsEmpty(row.section)) {
         owner->setPoolDequeCalled(false);
         // A client reloading from inside its answer has its reload wait for the grid's operation,
         // which lays everything out again when it runs.
-        cell = callOut(owner, [&] { return dataSource()->latticeGridCellForGridCoord(owner, coord); });
+        answer = callOut(owner, [&] { return dataSource()->latticeGridCellForGridCoord(owner, coord); });
+        cell = answer.givenOr(nullptr);
         if (!owner->poolDequeCalled() && !s_loggedMissingDequeue) {
             s_loggedMissingDequeue = true;
             LatticeGridLog::logMessageFromSource("LatticeGrid's datasource should call "
@@ -540,7 +557,7 @@ Ref<LGridCell> LGridDataSourceDelegateManager::loadAndRetrieveCellAtColAtRow(int
     section->addCell(cell);
     owner->addCellToAppropriateLayer(cell);
     cell->setCollapsed(section->isCollapsed());
-    return cell;
+    return answer.clientReloaded() ? Answer::withReload(cell) : Answer::answered(cell);
 }
 
 // Reload and redraw
@@ -675,7 +692,9 @@ void LGridDataSourceDelegateManager::resizeRedrawnLine(LGridRow line, bool rows,
     if (isShown) {
         float size = rows ? owner->rowStyleSizeForRow(line) : owner->colStyleSizeForColIndex(line.index);
         auto resize = [&](int32_t column, LGridRow row) {
-            auto cell = loadAndRetrieveCellAtColAtRow(column, row);
+            // A cell the client gave as it asked for a reload takes the size too: the reload
+            // places it anew.
+            auto cell = loadAndRetrieveCellAtColAtRow(column, row).givenOr(nullptr);
             if (!cell || owner->cellIsHeld(column, row))
                 return;
             CGRect frame = cell->frame();
@@ -700,8 +719,9 @@ void LGridDataSourceDelegateManager::reloadOrRedrawCellAtRowColIndexNumberCheckD
     if (!owner)
         return;
     // Both callers pass positions of the window only; taken from the section stores, the
-    // placeholder row of an empty section is reloaded like any other.
-    auto cell = loadAndRetrieveCellAtColAtRow(column, row);
+    // placeholder row of an empty section is reloaded like any other. A cell the client gave as
+    // it asked for a reload is placed as any other, and then anew by the reload.
+    auto cell = loadAndRetrieveCellAtColAtRow(column, row).givenOr(nullptr);
     if (!cell)
         return;
     if (checkDataSource) {

@@ -3,8 +3,10 @@
 #include "foundation/NSObject.h"
 #include "graphics/CGGeometry.h"
 #include "grid/GridForward.h"
+#include "grid/LGridAnswer.h"
 #include "grid/LGridCollapsedRuns.h"
 #include "grid/LGridCounts.h"
+#include "grid/LGridReloadProgress.h"
 #include "grid/LGridRow.h"
 #include "grid/LGridSections.h"
 #include "grid/LGridStyles.h"
@@ -15,6 +17,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 class UIView;
@@ -29,13 +32,14 @@ class LGridZoomDelegateForwarder;
 //
 // It is the door to the client, and the door keeps the grid's rule: while the grid may not ask
 // its client (LatticeGrid::mayAskClient: a client reload is held for a section animation, or
-// waits for the reload running), no question passes it. Counts, styles, titles and header views
-// are answered from what it keeps, or else with the grid's defaults (a count with nothing); a
-// cell not loaded is not made (nil); and no question or news reaches the delegate
-// (askDelegate), but for the scroll's news (tellScrollNews). Every call of the delegate passes
-// these two. A caller that forgets the rule still asks the client nothing; the layout pass, a
-// reload of lines and the window's edges check it first all the same, since a pass run while the
-// door makes no cell would lay the window out without the cells it lacks.
+// waits for the reload running), no question passes it. Whatever passes it comes back as an
+// LGridAnswer, which says whether the client answered, was not asked, or asked for a reload from
+// inside its answer: counts, styles, titles and header views are then answered from what it
+// keeps, or else with the grid's defaults (a count with nothing); a cell not loaded is not made;
+// and no question or news reaches the delegate (askDelegate, tellDelegate), but for the scroll's
+// and an edit's end (tellPastShutDoor). A caller that forgets the rule still asks the client
+// nothing; the layout pass, a reload of lines and the window's edges check it first all the same,
+// since a pass run while the door makes no cell would lay the window out without the cells it lacks.
 //
 // It answers the grid's parts (cells, sections, panes, the edit) under the interfaces of what they
 // read of the data (LGridCounts, LGridStyles, LGridSections), which it implements privately and
@@ -68,13 +72,19 @@ public:
     using DelegateCall = std::function<void(LGridDelegate&, const Ref<LatticeGrid>&)>;
     // The one way a question or news reaches the delegate: `call` runs with the delegate and the
     // grid (both held across the call) when the grid may ask its client now and the delegate
-    // answers `selector`. Answers whether it ran; while the grid may not ask, nothing runs.
-    bool askDelegate(std::string_view selector, const DelegateCall& call) const;
-    // News of the scroll (the scroll view's callbacks the grid passes on): they pass the door
-    // while the grid may not ask its client too. They tell where the content stands and carry
+    // answers `selector` (not asked otherwise).
+    LGridAnswer<void> askDelegate(std::string_view selector, const DelegateCall& call) const;
+    // The same for news the caller does nothing after.
+    void tellDelegate(std::string_view selector, const DelegateCall& call) const
+    {
+        static_cast<void>(askDelegate(selector, call));
+    }
+    // News that passes the door while the grid may not ask its client too. The scroll's (the
+    // scroll view's callbacks the grid passes on) tells where the content stands and carries
     // nothing numbered by the client's data, which its new data could make wrong; held back, a
-    // scroll's begin would be told and not its end. Answers whether `call` ran.
-    bool tellScrollNews(std::string_view selector, const DelegateCall& call) const;
+    // scroll's begin would be told and not its end. An edit's end is told for a place the
+    // client's own counts, asked afresh as it reloaded, still hold.
+    void tellPastShutDoor(std::string_view selector, const DelegateCall& call) const;
     // Whether the delegate answers `selector`; it is asked nothing else.
     bool delegateAnswers(std::string_view selector) const;
     // Whether the door lets a question through now: the grid's answer, or yes without a grid.
@@ -96,9 +106,8 @@ public:
     LGridRow gridRowForRowWithAbsoluteIndex(uint32_t index) final;
     void setupPropertiesForEmptyGrid();
     // Whether the data source has a cell at (`column`, `row`) now: its counts are asked afresh,
-    // since the data may have changed since the grid last asked. While the grid may not ask its
-    // client, the counts it holds answer (a section it holds as empty has no row).
-    bool dataSourceHasColumnAtRow(int32_t column, LGridRow row);
+    // since the data may have changed since the grid last asked (not asked while the door is shut).
+    LGridAnswer<bool> dataSourceHasColumnAtRow(int32_t column, LGridRow row);
     // The sections the data has whose objects are collapsed: the one count of them, which the
     // grid asks at every scroll step. The section objects tell each change of their state, and
     // the collapsed ones are kept as runs of indexes, so the count costs no walk over them.
@@ -131,7 +140,11 @@ public:
     // empty, and the walks over loaded cells visit these only, not every section.
     void noteSectionHoldsRows(int32_t index) final { m_sectionsHoldingRows.insert(index); }
     std::vector<Ref<LGridSection>> sectionsHoldingRows() final;
-    Ref<LGridCell> loadAndRetrieveCellAtColAtRow(int32_t column, LGridRow row);
+    // The cell at a place: the one loaded there, or the client's, placed (a placeholder where it
+    // gives none). Answered nil for a section the data lacks; not asked while the door is shut,
+    // when no cell is made; with a reload the client asked for from inside its answer, the cell
+    // is placed all the same, and the reload lays the window out anew when it runs.
+    LGridAnswer<Ref<LGridCell>> loadAndRetrieveCellAtColAtRow(int32_t column, LGridRow row);
 
     // Styles.
     std::vector<Ref<LGridCellStyle>> unselectedStyleHierarchyForCell(const Ref<LGridCell>& cell);
@@ -217,30 +230,44 @@ private:
         int32_t section, const Ref<LGridDataSource>& source, const Ref<LatticeGrid>& grid);
     static constexpr int32_t kUnset = -1;
     Ref<LatticeGrid> grid() const;
-    // Runs `call` when there is a delegate and a grid and the delegate answers `selector`.
-    bool callDelegate(std::string_view selector, const DelegateCall& call) const;
-    // The grid calls out to its client while one lives (see LatticeGrid::CallOut).
+    // Runs `call` when there is a delegate and a grid and the delegate answers `selector`, through
+    // the door or, `pastShutDoor`, whether or not the grid may ask its client.
+    LGridAnswer<void> callDelegate(std::string_view selector, const DelegateCall& call, bool pastShutDoor) const;
+    // The grid calls out to its client while one lives (see LatticeGrid::CallOut), and it answers
+    // whether the client asked for a reload meanwhile.
     class CallOut {
     public:
         explicit CallOut(const Ref<LatticeGrid>& grid);
         ~CallOut();
         CallOut(const CallOut&) = delete;
         CallOut& operator=(const CallOut&) = delete;
+        bool clientReloaded() const { return m_epoch && m_epoch->clientReloadedSince(); }
 
     private:
         Ref<LatticeGrid> m_grid;
+        std::optional<LGridReloadEpoch> m_epoch;
     };
-    // Puts `ask` (a question or news) to the client as the grid's call-out: a call the client
-    // makes to the grid from inside it waits for the grid's operation to end.
-    template <typename Ask> static decltype(auto) callOut(const Ref<LatticeGrid>& grid, Ask&& ask)
+    // Whether `grid` (none: yes) may ask its client now.
+    static bool doorOpen(const Ref<LatticeGrid>& grid);
+    // The door: puts `ask` (a question or news) to the client as the grid's call-out when the grid
+    // may ask its client now, `pastShutDoor` whether or not. A call the client makes to the grid
+    // from inside it waits for the grid's operation to end.
+    template <typename Ask>
+    static LGridAnswer<std::invoke_result_t<Ask>> callOut(
+        const Ref<LatticeGrid>& grid, Ask&& ask, bool pastShutDoor = false)
     {
+        using Answer = LGridAnswer<std::invoke_result_t<Ask>>;
+        if (!pastShutDoor && !doorOpen(grid))
+            return Answer::notAsked();
         CallOut calling(grid);
-        return ask();
+        if constexpr (std::is_void_v<std::invoke_result_t<Ask>>) {
+            ask();
+            return calling.clientReloaded() ? Answer::withReload() : Answer::answered();
+        } else {
+            auto value = ask();
+            return calling.clientReloaded() ? Answer::withReload(std::move(value)) : Answer::answered(std::move(value));
+        }
     }
-    // The data source or the delegate to put a question to, or nil while the grid may not ask its
-    // client: for the door's own questions (counts, cells, styles, titles, header views).
-    Ref<LGridDataSource> askableDataSource() const;
-    Ref<LGridDelegate> askableDelegate() const;
     std::string titleFor(std::map<int32_t, std::string>& cache, int32_t index, bool frozen);
     // A redraw keeps the cells of a row (`rows`) or column whose size changed: they take the
     // new size, and every loaded line after it moves by `delta`.

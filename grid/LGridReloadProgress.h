@@ -7,6 +7,22 @@
 #include <utility>
 #include <vector>
 
+// A moment among the client's reloads: a caller whose call-out must stay re-entrant takes one
+// before it and asks it afterwards whether the client asked for a reload since (waiting or run).
+class LGridReloadEpoch {
+public:
+    explicit LGridReloadEpoch(const uint64_t& reloads)
+        : m_reloads(&reloads)
+        , m_taken(reloads)
+    {
+    }
+    bool clientReloadedSince() const { return *m_reloads != m_taken; }
+
+private:
+    const uint64_t* m_reloads;
+    uint64_t m_taken;
+};
+
 // The grid runs to completion: whatever it does that calls out to its client (a reload, a layout
 // pass, a scroll's step of the window, a redraw of lines, a tap's, a selection's or an edit's news,
 // a drag's or a resize's step, a toggle's end) is one operation, and a reload, a collapse, a
@@ -15,15 +31,17 @@
 // reload waits, the counts the grid holds are no longer the client's: the grid asks its client
 // nothing until it has run (LatticeGrid::mayAskClient). A client reload asked for while a reload
 // or a scroll's step of the window runs waits the same way, however it was asked (a cell of the
-// client's own calling the grid). One asked for from inside the client's answers whether an edited
-// place is still in its data waits too, but leaves the client askable until the edit's end has
-// been told (the edit ended before it). While a reload runs, the panes' scroll callbacks pass
+// client's own calling the grid). While a reload runs, the panes' scroll callbacks pass
 // nothing on (the reload places every pane itself) and an interaction ending asks for no layout
 // pass of its own (the reload is that pass).
 //
 // Main thread only.
 class LGridReloadProgress {
 public:
+    // The client asks for a reload (run at once or waiting): every epoch taken before is past.
+    void clientAskedForReload() { ++m_clientReloads; }
+    [[nodiscard]] LGridReloadEpoch epoch() const { return LGridReloadEpoch(m_clientReloads); }
+
     // A reload runs while the returned scope lives.
     [[nodiscard]] LGridNestedScope reloadStarted() { return LGridNestedScope(m_running); }
 
@@ -32,29 +50,7 @@ public:
     // lines runs while the returned scope lives.
     [[nodiscard]] LGridNestedScope windowStepStarted() { return LGridNestedScope(m_windowSteps); }
     // The grid reports an edit's end while the returned scope lives.
-    class EditReport {
-    public:
-        explicit EditReport(LGridReloadProgress& progress)
-            : m_progress(progress)
-        {
-            ++m_progress.m_editReports;
-        }
-        ~EditReport()
-        {
-            // A client reload asked for during the report waits from now on as any other does.
-            if (--m_progress.m_editReports == 0 && std::exchange(m_progress.m_clientReloadAskedInReport, false))
-                m_progress.m_clientReloadWaits = true;
-        }
-        EditReport(const EditReport&) = delete;
-        EditReport& operator=(const EditReport&) = delete;
-
-    private:
-        LGridReloadProgress& m_progress;
-    };
-    [[nodiscard]] EditReport editReportStarted() { return EditReport(*this); }
-    // The client answers whether an edited place is still in its data while the returned scope
-    // lives: a reload it asks for meanwhile leaves it askable until the edit's report ends.
-    [[nodiscard]] LGridNestedScope editPlaceAsked() { return LGridNestedScope(m_editPlaceQuestions); }
+    [[nodiscard]] LGridNestedScope editReportStarted() { return LGridNestedScope(m_editReports); }
     // Whether the grid is reporting an edit's end.
     bool reportingAnEdit() const { return m_editReports > 0; }
 
@@ -75,28 +71,12 @@ public:
     }
 
     // The client asked for a reload while the grid is busy: it runs in its turn among the calls
-    // waiting (answers whether no reload waited already). Asked for from inside an answer whether
-    // an edited place is still in the data, it waits without keeping the client from being asked
-    // until the edit's report ends.
-    bool clientReloadAsked()
-    {
-        bool first = !m_clientReloadWaits && !m_clientReloadAskedInReport;
-        if (m_editReports > 0 && m_editPlaceQuestions > 0)
-            m_clientReloadAskedInReport = true;
-        else
-            m_clientReloadWaits = true;
-        return first;
-    }
+    // waiting (answers whether no reload waited already).
+    bool clientReloadAsked() { return !std::exchange(m_clientReloadWaits, true); }
     // A client reload waits for the grid's operation to end.
     bool clientReloadWaits() const { return m_clientReloadWaits; }
     // Answers whether a client reload waits, and forgets it: it runs now.
-    bool takeWaitingClientReload()
-    {
-        bool waits = m_clientReloadWaits || m_clientReloadAskedInReport;
-        m_clientReloadWaits = false;
-        m_clientReloadAskedInReport = false;
-        return waits;
-    }
+    bool takeWaitingClientReload() { return std::exchange(m_clientReloadWaits, false); }
 
     // A call the client asked for while the grid was busy: it runs once the grid is not, in the
     // order the calls came.
@@ -118,14 +98,13 @@ public:
     [[nodiscard]] LGridNestedScope heldCallRuns() { return LGridNestedScope(m_runningHeldCalls); }
 
 private:
+    uint64_t m_clientReloads { 0 };
     uint32_t m_running { 0 };
     uint32_t m_windowSteps { 0 };
     uint32_t m_editReports { 0 };
-    uint32_t m_editPlaceQuestions { 0 };
     uint32_t m_callOuts { 0 };
     uint32_t m_operations { 0 };
     uint32_t m_runningHeldCalls { 0 };
     bool m_clientReloadWaits { false };
-    bool m_clientReloadAskedInReport { false };
     std::vector<std::function<void()>> m_heldCalls;
 };

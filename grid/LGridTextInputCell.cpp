@@ -206,14 +206,13 @@ void LGridTextInputCell::respondToEditEvent()
 {
     auto protectedThis = self<LGridTextInputCell>();
     auto grid = owningGrid();
-    // The client cannot be asked whether the edit may begin, nor told of its cell.
-    if (grid && !grid->mayAskClient())
-        return;
     auto coord = gridCoord() ? gridCoord()->copy() : nullptr;
-    if (grid && !grid->cellClient().shouldBeginEditingAutoCell(protectedThis))
-        return;
-    // The client may have reloaded from inside the question, or taken the cell for another place.
-    if (grid && !grid->cellStandsFor(protectedThis, coord))
+    // The edit begins where the client answered yes for the data the grid holds: not where it
+    // could not be asked, nor where it reloaded from inside the question, nor on a cell it took
+    // for another place meanwhile.
+    if (grid
+        && (!grid->cellClient().shouldBeginEditingAutoCell(protectedThis).answerOr(false)
+            || !grid->cellStandsFor(protectedThis, coord)))
         return;
     if (grid)
         grid->edit().began(gridCoord(), protectedThis);
@@ -237,7 +236,8 @@ bool LGridTextInputCell::textInputShouldBeginEditing(const Ref<UIView>& input)
     if (auto grid = owningGrid()) {
         m_editBeginning = true;
         m_editEndedWhileBeginning = false;
-        grid->cellClient().willBeginEditingAutoCell(protectedThis);
+        // A client ending the edit from inside the news (its reload ends it) is seen below.
+        static_cast<void>(grid->cellClient().willBeginEditingAutoCell(protectedThis));
         m_editBeginning = false;
     }
     if (!std::exchange(m_editEndedWhileBeginning, false))

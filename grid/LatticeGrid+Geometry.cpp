@@ -536,7 +536,7 @@ float LatticeGrid::xPosOfCell(const Ref<LGridCell>& cell)
     if (m_lineDrag.holdsColumn(reference))
         return b + static_cast<float>(widthOfColumnsBefore(column));
     if (std::find(m_visibleColIndexes.begin(), m_visibleColIndexes.end(), reference) != m_visibleColIndexes.end()) {
-        if (auto placed = m_dataSourceDelegateManager->loadAndRetrieveCellAtColAtRow(reference, row))
+        if (auto placed = m_dataSourceDelegateManager->loadAndRetrieveCellAtColAtRow(reference, row).givenOr(nullptr))
             x += placed->frame().origin.x;
     }
     return x + static_cast<float>(widthOfColumnsBefore(column) - widthOfColumnsBefore(reference));
@@ -557,7 +557,8 @@ float LatticeGrid::yPosOfCell(const Ref<LGridCell>& cell)
         y = 0;
     }
     if (std::find(m_visibleRowIndexes.begin(), m_visibleRowIndexes.end(), reference) != m_visibleRowIndexes.end()) {
-        if (auto placed = m_dataSourceDelegateManager->loadAndRetrieveCellAtColAtRow(column, reference))
+        if (auto placed
+            = m_dataSourceDelegateManager->loadAndRetrieveCellAtColAtRow(column, reference).givenOr(nullptr))
             y += placed->frame().origin.y;
     }
     return y + distanceFromRowToRow(reference, row);

@@ -102,7 +102,7 @@ void LatticeGrid::tellLayoutFinished()
         });
         return;
     }
-    m_dataSourceDelegateManager->askDelegate(LGridSelector::didFinishLayingOutLatticeGrid,
+    m_dataSourceDelegateManager->tellDelegate(LGridSelector::didFinishLayingOutLatticeGrid,
         [](LGridDelegate& delegate, auto& grid) { delegate.didFinishLayingOutLatticeGrid(grid); });
 }
 
@@ -114,6 +114,8 @@ void LatticeGrid::reloadInternal(bool internal)
     // reported, as a reload run at once ends it: while the reload waits the client is told
     // nothing, and the step going on may let the edited cell go meanwhile. (An edit whose end is
     // being reported has ended already.)
+    if (!internal)
+        m_reloadProgress.clientAskedForReload();
     if (!internal && m_reloadProgress.clientReloadMustWait()) {
         if (!m_reloadProgress.reportingAnEdit())
             cancelEditing();
@@ -361,7 +363,9 @@ void LatticeGrid::loadAndLayoutVisibleData()
                 if (std::find(m_visibleColIndexes.begin(), m_visibleColIndexes.end(), column)
                     == m_visibleColIndexes.end())
                     m_visibleColIndexes.push_back(column);
-                auto cell = manager->loadAndRetrieveCellAtColAtRow(column, row);
+                // Placed also when the client asked for a reload from inside its answer; the loop
+                // ends there.
+                auto cell = manager->loadAndRetrieveCellAtColAtRow(column, row).givenOr(nullptr);
                 if (!cell)
                     break;
                 if (originKnown) {

@@ -123,7 +123,7 @@ void LatticeGrid::passScrollCallbackToDelegate(
 {
     if (scrollView != m_liquidLayer)
         return;
-    m_dataSourceDelegateManager->tellScrollNews(selector, [&](LGridDelegate& delegate, auto&) { call(delegate); });
+    m_dataSourceDelegateManager->tellPastShutDoor(selector, [&](LGridDelegate& delegate, auto&) { call(delegate); });
 }
 
 void LatticeGrid::scrollViewDidScroll(const Ref<UIScrollView>& scrollView)

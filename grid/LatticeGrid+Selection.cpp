@@ -104,29 +104,29 @@ void LatticeGrid::setRowAsSelectedAnimatedNeedsDelegateCallbacksForQueueIfInvali
     }
     auto operation = this->operation();
     auto& door = *m_dataSourceDelegateManager;
+    // A client reloading from inside the question or the news renumbered its rows: the row is
+    // another's, or gone, and the selection goes no further.
     if (level == 0) {
         bool allowed = true;
-        door.askDelegate(
+        auto should = door.askDelegate(
             selected ? LGridSelector::latticeGridShouldSelectRow : LGridSelector::latticeGridShouldDeselectRow,
             [&](LGridDelegate& delegate, auto& grid) {
                 allowed = selected ? delegate.latticeGridShouldSelectRow(grid, row)
                                    : delegate.latticeGridShouldDeselectRow(grid, row);
             });
-        if (!allowed)
+        if (!allowed || should.clientReloaded())
             return;
     }
-    if (level != 2) {
-        door.askDelegate(selected ? LGridSelector::latticeGridWillSelectRow : LGridSelector::latticeGridWillDeselectRow,
-            [&](LGridDelegate& delegate, auto& grid) {
-                if (selected)
-                    delegate.latticeGridWillSelectRow(grid, row);
-                else
-                    delegate.latticeGridWillDeselectRow(grid, row);
-            });
-    }
-    // A client reloading from inside the question or the news renumbered its rows: the row is
-    // another's, or gone, and the selection goes no further.
-    if (!mayAskClient())
+    if (level != 2
+        && door.askDelegate(
+                   selected ? LGridSelector::latticeGridWillSelectRow : LGridSelector::latticeGridWillDeselectRow,
+                   [&](LGridDelegate& delegate, auto& grid) {
+                       if (selected)
+                           delegate.latticeGridWillSelectRow(grid, row);
+                       else
+                           delegate.latticeGridWillDeselectRow(grid, row);
+                   })
+               .clientReloaded())
         return;
     // The row's loaded cells take the look; the row is recorded as one entry, which replaces
     // what the cells record of themselves. A deselected row leaves the record first, so the
@@ -138,7 +138,7 @@ void LatticeGrid::setRowAsSelectedAnimatedNeedsDelegateCallbacksForQueueIfInvali
     if (selected)
         m_selection.recordRow(row, m_dataSourceDelegateManager->totalNumberOfColumnsInGrid());
     if (level != 2) {
-        door.askDelegate(selected ? LGridSelector::latticeGridDidSelectRow : LGridSelector::latticeGridDidDeselectRow,
+        door.tellDelegate(selected ? LGridSelector::latticeGridDidSelectRow : LGridSelector::latticeGridDidDeselectRow,
             [&](LGridDelegate& delegate, auto& grid) {
                 if (selected)
                     delegate.latticeGridDidSelectRow(grid, row);

@@ -102,11 +102,15 @@ void LatticeGrid::handleTenativeSingleTap(const Ref<UIGestureRecognizer>& recogn
 bool LatticeGrid::cellCanRespondToDoubleTapAccordingToDelegate(const Ref<LGridCell>& cell)
 {
     bool answer = true;
-    m_dataSourceDelegateManager->askDelegate(
-        LGridSelector::latticeGridCellCanRespondToDoubleTap, [&](LGridDelegate& delegate, auto& grid) {
-            answer = delegate.latticeGridCellCanRespondToDoubleTap(grid, cell);
-        });
-    return answer;
+    // Not asked, or answered as the client reloads (the tap then acts on nothing): yes, by default.
+    return m_dataSourceDelegateManager
+               ->askDelegate(LGridSelector::latticeGridCellCanRespondToDoubleTap,
+                   [&](LGridDelegate& delegate, auto& grid) {
+                       answer = delegate.latticeGridCellCanRespondToDoubleTap(grid, cell);
+                   })
+               .isAnswered()
+        ? answer
+        : true;
 }
 
 bool LatticeGrid::handleGestureTypeWithGesture(int32_t type, const Ref<UIGestureRecognizer>& recognizer)
@@ -185,7 +189,7 @@ void LatticeGrid::handleGestureForResponder(int32_t type, const Ref<UIView>& ele
     // The client may have reloaded from inside the news the tap told, or taken the cell for
     // another place (a scroll, a collapse): the tap is told of only for the place it was made on.
     if (cell && cellStandsFor(cell, coord)) {
-        m_dataSourceDelegateManager->askDelegate(
+        m_dataSourceDelegateManager->tellDelegate(
             LGridSelector::latticeGridDidTapCellAtCoordIsDoubleTap, [&](LGridDelegate& delegate, auto& grid) {
                 delegate.latticeGridDidTapCellAtCoordIsDoubleTap(grid, cell->gridCoord(), type == 1);
             });

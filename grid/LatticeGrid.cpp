@@ -215,7 +215,8 @@ Ref<LGridCell> LatticeGrid::visibleCellAtColAndRowPrivate(int32_t column, LGridR
         return nullptr;
     if (sectionAtIndexIsCollapsed(static_cast<uint32_t>(row.section)))
         return nullptr;
-    return m_dataSourceDelegateManager->loadAndRetrieveCellAtColAtRow(column, row);
+    // A cell the client gave as it asked for a reload is shown until the reload runs.
+    return m_dataSourceDelegateManager->loadAndRetrieveCellAtColAtRow(column, row).givenOr(nullptr);
 }
 
 Ref<LGridCell> LatticeGrid::visibleCellAtCoord(const Ref<LGridCoord>& coord)
@@ -223,32 +224,24 @@ Ref<LGridCell> LatticeGrid::visibleCellAtCoord(const Ref<LGridCoord>& coord)
     return coord ? visibleCellAtColAndRowPrivate(coord->column(), coord->row(), true) : nullptr;
 }
 
-bool LatticeGrid::dataSourceHasCoord(const Ref<LGridCoord>& coord)
-{
-    return coord && m_dataSourceDelegateManager->dataSourceHasColumnAtRow(coord->column(), coord->row());
-}
-
 void LatticeGrid::editOfCellEnded(const Ref<LGridTextInputCell>& cell)
 {
     auto operation = this->operation();
-    // The client's counts are asked afresh, and it may reload from inside an answer: the reload
-    // waits until the client has been told, since the edit ended before it and, run at once, it
-    // would give the cell to another place first.
+    // A reload the client asks for meanwhile waits until the client has been told, since the edit
+    // ended before it and, run at once, it would give the cell to another place first.
     auto reporting = m_reloadProgress.editReportStarted();
-    // The data may have lost the edited place meanwhile: nothing is reported for a place that is
-    // gone.
-    bool remains = false;
-    {
-        auto asking = m_reloadProgress.editPlaceAsked();
-        remains = dataSourceHasCoord(cell->gridCoord());
-    }
-    if (remains)
-        m_clientAsks.didFinishEditingAutoCell(cell);
+    // The data may have lost the edited place meanwhile: its counts are asked afresh, and nothing
+    // is reported for a place that is gone. A client reloading from inside them is told all the
+    // same, past the door its reload shuts: the place was checked against its new data.
+    auto coord = cell->gridCoord();
+    if (coord && m_dataSourceDelegateManager->dataSourceHasColumnAtRow(coord->column(), coord->row()).givenOr(false))
+        m_dataSourceDelegateManager->tellPastShutDoor(LGridSelector::latticeGridDidFinishEditingAutoCell,
+            [&](LGridDelegate& delegate, auto& grid) { delegate.latticeGridDidFinishEditingAutoCell(grid, cell); });
 }
 
 Ref<LGridCell> LatticeGrid::loadAndRetrieveCellAtColAtRow(int32_t column, LGridRow row)
 {
-    return m_dataSourceDelegateManager->loadAndRetrieveCellAtColAtRow(column, row);
+    return m_dataSourceDelegateManager->loadAndRetrieveCellAtColAtRow(column, row).givenOr(nullptr);
 }
 
 std::vector<Ref<LGridCellStyle>> LatticeGrid::unselectedStyleHierarchyForCell(const Ref<LGridCell>& cell)
@@ -534,8 +527,8 @@ void LatticeGrid::sectionToggleEnded(uint32_t index, bool expanded)
         return;
     }
     auto self = protectedGrid();
-    m_dataSourceDelegateManager->askDelegate(expanded ? LGridSelector::latticeGridDidExpandSectionAtIndex
-                                                      : LGridSelector::latticeGridDidCollapseSectionAtIndex,
+    m_dataSourceDelegateManager->tellDelegate(expanded ? LGridSelector::latticeGridDidExpandSectionAtIndex
+                                                       : LGridSelector::latticeGridDidCollapseSectionAtIndex,
         [&](LGridDelegate& delegate, auto& grid) {
             if (expanded)
                 delegate.latticeGridDidExpandSectionAtIndex(grid, index);

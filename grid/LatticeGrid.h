@@ -116,10 +116,6 @@ public:
     }
     Ref<LGridCell> visibleCellAtColAndRowPrivate(int32_t column, LGridRow row, bool isPrivate) final;
     Ref<LGridCell> visibleCellAtCoord(const Ref<LGridCoord>& coord) final;
-    // Whether the data source has a cell at `coord` now: its counts are asked afresh, since the
-    // data may have changed since the grid last asked (while the grid may not ask its client, the
-    // counts the grid holds answer).
-    bool dataSourceHasCoord(const Ref<LGridCoord>& coord) final;
     void editOfCellEnded(const Ref<LGridTextInputCell>& cell) final;
     Ref<LGridCell> loadAndRetrieveCellAtColAtRow(int32_t column, LGridRow row) final;
     std::vector<Ref<LGridCellStyle>> unselectedStyleHierarchyForCell(const Ref<LGridCell>& cell) final;

@@ -307,7 +307,8 @@ TEST_F(LGridDataSourceDelegateManagerTest, WhileTheGridMayNotAskItsClientNoPathR
         std::function<void(LGridDataSourceDelegateManager&)> ask;
     };
     const std::vector<Ask> asks = {
-        { "a cell out of the window", [](auto& m) { m.loadAndRetrieveCellAtColAtRow(11, LGridRowMake(19, 1)); } },
+        { "a cell out of the window",
+            [](auto& m) { EXPECT_TRUE(m.loadAndRetrieveCellAtColAtRow(11, LGridRowMake(19, 1)).wasNotAsked()); } },
         { "a row's style", [](auto& m) { m.styleOfCellAtRow(LGridRowMake(18, 1)); } },
         { "a column's style", [](auto& m) { m.styleOfCellAtCol(11); } },
         { "a column's style kept", [](auto& m) { m.styleOfCellAtColAddToDictionary(10, true); } },
@@ -316,8 +317,9 @@ TEST_F(LGridDataSourceDelegateManagerTest, WhileTheGridMayNotAskItsClientNoPathR
         { "a header view", [](auto& m) { m.sectionViewForLiquidSectionAtIndexInFrame(1, CGRectMake(0, 0, 50, 20)); } },
         { "a question of the delegate",
             [](auto& m) {
-                EXPECT_FALSE(m.askDelegate(LGridSelector::latticeGridStyleForColAtIndex,
-                    [](LGridDelegate& d, auto& g) { d.latticeGridStyleForColAtIndex(g, 3); }));
+                EXPECT_TRUE(m.askDelegate(LGridSelector::latticeGridStyleForColAtIndex, [](LGridDelegate& d, auto& g) {
+                                 d.latticeGridStyleForColAtIndex(g, 3);
+                             }).wasNotAsked());
             } },
         { "the cells' questions and news",
             [](auto& m) {
@@ -340,11 +342,7 @@ TEST_F(LGridDataSourceDelegateManagerTest, WhileTheGridMayNotAskItsClientNoPathR
                 delegate->scrollViewDidEndZoomingWithViewAtScale(grid, grid->masterContent(), 1);
             } },
         { "whether the data has a position",
-            [](auto& m) {
-                // Answered from what the grid holds: it shows the position.
-                EXPECT_TRUE(
-                    m.owningGrid()->dataSourceHasCoord(LGridCoord::initWithColumnWithRow(11, LGridRowMake(19, 1))));
-            } },
+            [](auto& m) { EXPECT_TRUE(m.dataSourceHasColumnAtRow(11, LGridRowMake(19, 1)).wasNotAsked()); } },
     };
     auto expectNoAskReachesTheClient = [&](const Ref<FakeGridClient>& client, const Ref<LatticeGrid>& grid) {
         EXPECT_FALSE(grid->mayAskClient());
@@ -389,8 +387,9 @@ TEST_F(LGridDataSourceDelegateManagerTest, WhileTheGridMayNotAskItsClientNoPathR
         m_clock.advance(2);
         drainAll();
         EXPECT_TRUE(grid->mayAskClient());
-        EXPECT_TRUE(LatticeGridTestSeam::manager(grid)->askDelegate(
-            LGridSelector::latticeGridStyleForColAtIndex, [](LGridDelegate&, auto&) {}));
+        EXPECT_TRUE(LatticeGridTestSeam::manager(grid)
+                        ->askDelegate(LGridSelector::latticeGridStyleForColAtIndex, [](LGridDelegate&, auto&) {})
+                        .isAnswered());
         EXPECT_FALSE(grid->visibleRows().empty());
         // Once the grid may ask again, the zoom's news reaches the client.
         auto before = client->calls.size();

@@ -1,5 +1,6 @@
 #include "grid/LatticeGrid.h"
 
+#include "grid/LGridAnswer.h"
 #include "grid/LGridSelector.h"
 #include "grid/LGridTextCell.h"
 #include "grid/LGridTextField.h"
@@ -17,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -1409,6 +1411,101 @@ TEST_F(LatticeGridClientAnswerTest, AScrollFromInsideTheNewsOfAToggleTheReloadTe
             });
             EXPECT_EQ(thrown, std::nullopt);
             EXPECT_TRUE(scrolled);
+            m_client->onCall = nullptr;
+            expectEveryCellInPlaceOnceStill(grid);
+            m_client = nullptr;
+            TearDown();
+            SetUp();
+        }
+    }
+}
+
+// The door's answer says what came of a question: answered, not asked (the door shut, a reload
+// held for a section's collapse), or answered as the client asked for a reload from inside it. The
+// client drops section 1 to 3 rows and reloads from inside its answer for a cell out of the
+// window, for the counts of whether its data has a place, or for whether an edit may begin: the
+// door answers that the client reloaded (no "no cell", no "no"), the grid asks nothing on the
+// counts it holds until the reload has run, and then every cell shows the new data in its place.
+// The answer gives its value to no caller that does not say which of the three it takes: it
+// converts neither to the value nor to bool, and a call that drops it does not compile.
+TEST_F(LatticeGridClientAnswerTest, TheDoorsAnswerSaysWhetherTheClientAnsweredWasNotAskedOrReloaded)
+{
+    static_assert(!std::is_convertible_v<LGridAnswer<Ref<LGridCell>>, Ref<LGridCell>>);
+    static_assert(!std::is_constructible_v<bool, LGridAnswer<Ref<LGridCell>>>);
+    static_assert(!std::is_constructible_v<bool, LGridAnswer<bool>>);
+    static_assert(!std::is_constructible_v<bool, LGridAnswer<void>>);
+    struct Question {
+        const char* name;
+        // The call of the client's the reload comes from inside.
+        const char* reloadsInside;
+        std::function<LGridAsked(const Ref<LatticeGrid>&)> ask;
+    };
+    const Question questions[] = {
+        { "a cell out of the window", "cellFor {c:5,r:1,s:0}",
+            [](const Ref<LatticeGrid>& g) {
+                return LatticeGridTestSeam::manager(g)->loadAndRetrieveCellAtColAtRow(5, LGridRowMake(1, 0)).asked();
+            } },
+        { "the counts of a place", "rowsIn",
+            [](const Ref<LatticeGrid>& g) {
+                return LatticeGridTestSeam::manager(g)->dataSourceHasColumnAtRow(0, LGridRowMake(1, 1)).asked();
+            } },
+        { "whether an edit may begin", "shouldBeginEditing",
+            [](const Ref<LatticeGrid>& g) {
+                auto cell = std::dynamic_pointer_cast<LGridTextInputCell>(g->visibleCellAtColAndRow(1, row(1, 0)));
+                return g->cellClient().shouldBeginEditingAutoCell(cell).asked();
+            } },
+    };
+    enum class Client { Answers, DoorShut, ReloadsInside };
+    for (const auto& question : questions) {
+        for (auto how : { Client::Answers, Client::DoorShut, Client::ReloadsInside }) {
+            SCOPED_TRACE(testing::Message() << question.name << ", "
+                                            << (how == Client::Answers           ? "the client answers"
+                                                       : how == Client::DoorShut ? "the door is shut"
+                                                                                 : "the client reloads inside"));
+            m_columnIds.clear();
+            m_rowIds.clear();
+            modelClient(6, { 6, 12 });
+            m_client->implemented.insert(LGridSelector::latticeGridShouldBeginEditingAutoCell);
+            auto grid = hostedGrid(m_client, CGRectMake(0, 0, 420, 340));
+            ASSERT_THAT(problems(grid), testing::IsEmpty());
+            bool reloaded = false;
+            std::vector<std::string> askedWhileShut;
+            m_client->onCall = [&](const std::string& call) {
+                if (how == Client::ReloadsInside && !reloaded && call.rfind(question.reloadsInside, 0) == 0) {
+                    reloaded = true;
+                    m_rowIds[1].resize(3);
+                    dataChanged();
+                    grid->reload();
+                } else if (reloaded && !grid->mayAskClient()) {
+                    askedWhileShut.push_back(call);
+                }
+            };
+            if (how == Client::DoorShut) {
+                grid->setSectionAtIndexAsCollapsed(0, true);
+                grid->reload();
+                ASSERT_FALSE(grid->mayAskClient());
+            }
+            auto before = m_client->calls.size();
+            LGridAsked asked = question.ask(grid);
+            switch (how) {
+            case Client::Answers:
+                EXPECT_EQ(asked, LGridAsked::answered);
+                break;
+            case Client::DoorShut:
+                EXPECT_EQ(asked, LGridAsked::notAsked);
+                EXPECT_EQ(m_client->calls.size(), before) << "asked: " << m_client->calls.back();
+                break;
+            case Client::ReloadsInside:
+                EXPECT_TRUE(reloaded);
+                EXPECT_EQ(asked, LGridAsked::clientReloaded);
+                EXPECT_FALSE(grid->mayAskClient()) << "the reload waits for the question's end";
+                // A layout pass and a scroll meanwhile ask nothing on the counts the grid holds.
+                grid->setNeedsLayout();
+                grid->layoutIfNeeded();
+                grid->setContentOffset(CGPointMake(0, 200));
+                EXPECT_THAT(askedWhileShut, testing::IsEmpty());
+                break;
+            }
             m_client->onCall = nullptr;
             expectEveryCellInPlaceOnceStill(grid);
             m_client = nullptr;
