@@ -1011,8 +1011,11 @@ namespace {
 // a fault of the grid's (a client would read past its data).
 class LatticeGridClientAnswerTest : public WindowedGridTest {
 protected:
+    // A client of a model made anew.
     Ref<FakeGridClient> modelClient(int32_t columns, std::vector<int32_t> rows)
     {
+        m_columnIds.clear();
+        m_rowIds.clear();
         auto client = FakeGridClient::make(columns, rows);
         client->implemented.insert(
             { LGridSelector::numberOfSectionsInLatticeGrid, LGridSelector::latticeGridStyleForRowAtIndexInSection });
@@ -1140,8 +1143,6 @@ TEST_F(LatticeGridClientAnswerTest, AReloadFromInsideACellAScrollAsksForWaitsFor
             SCOPED_TRACE(testing::Message()
                 << (scroll == Scroll::Jump ? "a jump" : "a finger scroll") << ", "
                 << (change == Change::SectionShrinks ? "section 1 shrinks to 3 rows" : "a column arrives at 0"));
-            m_columnIds.clear();
-            m_rowIds.clear();
             modelClient(6, { 6, 12 });
             auto grid = hostedGrid(m_client, CGRectMake(0, 0, 420, 340));
             ASSERT_THAT(problems(grid), testing::IsEmpty());
@@ -1209,8 +1210,6 @@ TEST_F(LatticeGridClientAnswerTest, AReloadFromInsideACellAReloadOfLinesAsksForW
         for (bool shrink : { false, true }) {
             SCOPED_TRACE(testing::Message() << (row ? "row 3,0 grows" : "column 2 grows")
                                             << (shrink ? ", section 0 keeps 2 rows" : ", the data is kept"));
-            m_columnIds.clear();
-            m_rowIds.clear();
             modelClient(6, { 6, 12 });
             m_client->implemented.insert(LGridSelector::latticeGridStyleForColAtIndex);
             auto grid = hostedGrid(m_client, CGRectMake(0, 0, 420, 340));
@@ -1270,8 +1269,6 @@ TEST_F(LatticeGridClientAnswerTest, AReloadFromInsideACellADragOrAScrollAsksForA
         for (bool shrink : { true, false }) {
             SCOPED_TRACE(testing::Message() << "event " << static_cast<int>(event)
                                             << (shrink ? ", section 1 shrinks to 3 rows" : ", the data is kept"));
-            m_columnIds.clear();
-            m_rowIds.clear();
             modelClient(6, { 6, 12 });
             auto grid = hostedGrid(m_client, CGRectMake(0, 0, 420, 340));
             grid->setDefaultPermittedDragDirection(3);
@@ -1333,8 +1330,6 @@ TEST_F(LatticeGridClientAnswerTest, AReloadFromInsideACellAFlingsEndAsksForWaits
     for (const auto& flick : flicks) {
         for (auto change : { Change::Kept, Change::SectionShrinks, Change::ColumnArrivesAtZero }) {
             SCOPED_TRACE(testing::Message() << "a fling " << flick.name << ", change " << static_cast<int>(change));
-            m_columnIds.clear();
-            m_rowIds.clear();
             modelClient(12, { 6, 30 });
             m_client->implemented.insert(LGridSelector::scrollViewDidEndDecelerating);
             auto grid = hostedGrid(m_client, CGRectMake(0, 0, 400, 300));
@@ -1379,8 +1374,6 @@ TEST_F(LatticeGridClientAnswerTest, AScrollFromInsideTheNewsOfAToggleTheReloadTe
         for (double to : { 1.0, 0.5 }) {
             SCOPED_TRACE(testing::Message() << (collapse ? "two sections collapse" : "two sections expand")
                                             << ", the client scrolls to " << to << " of the content");
-            m_columnIds.clear();
-            m_rowIds.clear();
             modelClient(6, { 6, 12, 40 });
             m_client->implemented.insert({ LGridSelector::latticeGridDidCollapseSectionAtIndex,
                 LGridSelector::latticeGridDidExpandSectionAtIndex });
@@ -1462,8 +1455,6 @@ TEST_F(LatticeGridClientAnswerTest, TheDoorsAnswerSaysWhetherTheClientAnsweredWa
                                             << (how == Client::Answers           ? "the client answers"
                                                        : how == Client::DoorShut ? "the door is shut"
                                                                                  : "the client reloads inside"));
-            m_columnIds.clear();
-            m_rowIds.clear();
             modelClient(6, { 6, 12 });
             m_client->implemented.insert(LGridSelector::latticeGridShouldBeginEditingAutoCell);
             auto grid = hostedGrid(m_client, CGRectMake(0, 0, 420, 340));
