@@ -92,8 +92,8 @@ inline void fling(ScopedVirtualClock& clock)
     clock.advance(3);
 }
 
-// A section header tapped twice (to collapse its section and expand it again), a second apart:
-// `header` gives the header to tap each time, or none when it is no longer shown.
+// A section header tapped twice, one second after the other (to collapse its section and expand it
+// again): `header` gives the header to tap each time, or none when it is no longer shown.
 inline void tapHeaderTwice(const std::function<Ref<UIView>()>& header, ScopedVirtualClock& clock)
 {
     for (int k = 0; k < 2; ++k) {
