@@ -22,6 +22,7 @@
 #include "foundation/HeapSettings.h"
 #include "foundation/JSONReader.h"
 #include "foundation/NSLog.h"
+#include "foundation/SharedBlockPool.h"
 #include "net/NSHTTPURLResponse.h"
 #include "net/NSURL.h"
 #include "net/NSURLRequest.h"
@@ -386,6 +387,10 @@ void BM_FirstAnswerTablesAfterPlanes(benchmark::State& state)
 // what the launch does: the first answer, or only a decode of the answer.
 constexpr std::string_view kLaunchAnswerOption = "--vx-launch-answer=";
 enum class LaunchDoes { Answer, Decode };
+// Where a launch's planes are made: in the planes' pool over the application's own mapping, on
+// large pages (as the application makes them) or small ones, or each asked of the heap (the plain
+// way).
+enum class PlanesIn { LargePages, SmallPages, Heap };
 
 // What a launch child prints: its first answer's CPU time, the same answer's decode after it,
 // the planes made and the page faults the answer took; or, for a launch that only decodes, the
@@ -401,8 +406,12 @@ struct LaunchFigures {
 // sets it up, the settings and a manager made, and the first full answer read, merged and
 // published into memory no earlier answer has touched; then a bare decode of the same bytes on a
 // pool worker, as the other benchmarks pair theirs. Prints the figures on one line for the parent.
-int runLaunchAnswer(const char* bodyPath, LaunchDoes does)
+int runLaunchAnswer(const char* bodyPath, LaunchDoes does, PlanesIn planesIn)
 {
+    if (planesIn == PlanesIn::Heap)
+        KESTPlane::setPlanesPooled(false);
+    else if (planesIn == PlanesIn::SmallPages)
+        SharedBlockPool::setSharedPages(SharedBlockPool::Pages::Small);
     std::FILE* file = std::fopen(bodyPath, "rb");
     if (!file) {
         std::fprintf(stderr, "cannot read %s\n", bodyPath);
@@ -442,7 +451,8 @@ int runLaunchAnswer(const char* bodyPath, LaunchDoes does)
 
 // Starts this program again to answer one launch's first answer and reads what it prints; with
 // `heap`, VX_HEAP set to it in the child's environment.
-std::optional<LaunchFigures> launchOnce(const std::string& bodyPath, LaunchDoes does, const char* heap)
+std::optional<LaunchFigures> launchOnce(
+    const std::string& bodyPath, LaunchDoes does, const char* heap, PlanesIn planesIn = PlanesIn::LargePages)
 {
     std::vector<std::string> environment;
     for (char** variable = environ; *variable; ++variable) {
@@ -457,6 +467,7 @@ std::optional<LaunchFigures> launchOnce(const std::string& bodyPath, LaunchDoes 
     envp.push_back(nullptr);
     std::string option = std::string(kLaunchAnswerOption) + bodyPath;
     std::string what = std::to_string(int(does));
+    std::string where = std::to_string(int(planesIn));
     int out[2];
     if (pipe(out) != 0)
         return std::nullopt;
@@ -464,7 +475,7 @@ std::optional<LaunchFigures> launchOnce(const std::string& bodyPath, LaunchDoes 
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    char* args[] = { const_cast<char*>("feed_bench"), option.data(), what.data(), nullptr };
+    char* args[] = { const_cast<char*>("feed_bench"), option.data(), what.data(), where.data(), nullptr };
     pid_t child = 0;
     int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, args, envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -486,7 +497,9 @@ std::optional<LaunchFigures> launchOnce(const std::string& bodyPath, LaunchDoes 
 }
 
 // The first answer as the application meets it at launch: each iteration a fresh process (see
-// runLaunchAnswer), its first answer's CPU time the iteration's time. The answer's bytes are
+// runLaunchAnswer), its first answer's CPU time the iteration's time. The second argument is where
+// the launch's planes are made (PlanesIn): in the planes' pool on large pages as the application
+// makes them (0), the pool on small pages (1), or the heap, the plain way (2). The answer's bytes are
 // written to a file once, outside the timed region, and the child reads them before its clock
 // starts. Each iteration also starts a process that only decodes the answer, the first thing it
 // reads, as the launch's own decode meets the parser's memory untouched (fresh_decode_ms,
@@ -495,7 +508,8 @@ std::optional<LaunchFigures> launchOnce(const std::string& bodyPath, LaunchDoes 
 // the 3x goal is read against (against_decode). The fresh decode is for comparison: its time is
 // mostly memory new to the process, so a ratio against it reads no goal. `heap` is the children's
 // VX_HEAP (null: as this process's).
-void firstAnswerAtLaunch(benchmark::State& state, const char* heap, LaunchDoes does = LaunchDoes::Answer)
+void firstAnswerAtLaunch(benchmark::State& state, const char* heap, LaunchDoes does = LaunchDoes::Answer,
+    PlanesIn planesIn = PlanesIn::LargePages)
 {
     const auto& body = answers(int(state.range(0))).full;
     char bodyPath[] = "/tmp/vx-feed-bench-XXXXXX";
@@ -508,8 +522,8 @@ void firstAnswerAtLaunch(benchmark::State& state, const char* heap, LaunchDoes d
     LaunchFigures total;
     LaunchFigures fresh;
     for (auto _ : state) {
-        auto figures = launchOnce(bodyPath, does, heap);
-        auto decoded = launchOnce(bodyPath, LaunchDoes::Decode, heap);
+        auto figures = launchOnce(bodyPath, does, heap, planesIn);
+        auto decoded = launchOnce(bodyPath, LaunchDoes::Decode, heap, planesIn);
         if (!figures || !decoded) {
             state.SkipWithError("a launch child failed");
             break;
@@ -536,7 +550,7 @@ void firstAnswerAtLaunch(benchmark::State& state, const char* heap, LaunchDoes d
 
 void BM_FirstAnswerAtLaunch(benchmark::State& state)
 {
-    firstAnswerAtLaunch(state, nullptr);
+    firstAnswerAtLaunch(state, nullptr, LaunchDoes::Answer, PlanesIn(state.range(1)));
 }
 
 void BM_DeltaAnswerPath(benchmark::State& state)
@@ -828,7 +842,10 @@ BENCHMARK(BM_FullAnswerPathDecodedOnTheCaller)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 BENCHMARK(BM_FullAnswerPathPaired)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_FirstAnswerAtLaunch)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_FirstAnswerAtLaunch)
+    ->ArgsProduct({ { 20000, 100000 }, { int(PlanesIn::LargePages), int(PlanesIn::SmallPages), int(PlanesIn::Heap) } })
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(BM_FullAnswerAfterPlanesLetGo)
     ->Arg(20000)
     ->Arg(100000)
@@ -864,8 +881,9 @@ BENCHMARK(BM_FullAnswerServedAndDecoded100k)->Unit(benchmark::kMillisecond)->Use
 int main(int argc, char** argv)
 {
     HeapSettings::apply();
-    if (argc == 3 && std::string_view(argv[1]).starts_with(kLaunchAnswerOption))
-        return runLaunchAnswer(argv[1] + kLaunchAnswerOption.size(), LaunchDoes(std::atoi(argv[2])));
+    if (argc == 4 && std::string_view(argv[1]).starts_with(kLaunchAnswerOption))
+        return runLaunchAnswer(
+            argv[1] + kLaunchAnswerOption.size(), LaunchDoes(std::atoi(argv[2])), PlanesIn(std::atoi(argv[3])));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

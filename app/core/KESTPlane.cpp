@@ -99,6 +99,8 @@ Ref<KESTPlane> KESTPlane::initWithAdshexAndInfo(const std::string& adshex, const
     return initWithAdshexAndFields(adshex, std::move(*fields));
 }
 
+std::atomic<bool> KESTPlane::s_pooled { true };
+
 KESTPlane::Reckoning KESTPlane::Reckoning::now()
 {
     return Reckoning { KESTSettingsManager::sharedInstance()->movePlanes(),

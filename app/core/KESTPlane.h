@@ -2,9 +2,12 @@
 
 #include "app/core/KESTAnnotation.h"
 #include "app/core/KESTPlaneTexts.h"
+#include "foundation/SharedBlockPool.h"
 #include "graphics/CGGeometry.h"
 
+#include <atomic>
 #include <memory>
+#include <memory_resource>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -54,6 +57,9 @@ public:
     // Nullptr for an info array that is not valid.
     static Ref<KESTPlane> initWithAdshexAndInfo(const std::string& adshex, const Value& info);
     static Ref<KESTPlane> initWithAdshexAndFields(const std::string& adshex, Fields fields);
+    // Whether new planes are made in the planes' shared pool (the default) or asked of the heap
+    // one by one; for a benchmark of the two ways. Planes already made keep their memory.
+    static void setPlanesPooled(bool pooled) { s_pooled.store(pooled, std::memory_order_relaxed); }
     // What placing a new plane reads from the rest of the application: whether planes are moved
     // on from their reports, and the service's present. An answer's new planes are made with one
     // reading rather than one each.
@@ -187,12 +193,18 @@ public:
     Value valueForKey(const std::string& key) override;
 
 private:
-    // A new plane, its memory asked of the heap like any object's, so that the address sanitizer
-    // sees a plane freed and a stale pointer to it used.
+    // A new plane, made in the planes' shared pool (SharedBlockPool::shared()): a poll's planes are
+    // made and freed on whichever pool thread runs it, and the pool hands a plane freed on one
+    // thread to the next plane made on any. With the pool off (setPlanesPooled(false), for a
+    // benchmark of the plain way) its memory is asked of the heap like any object's.
     template <typename... Args> static Ref<KESTPlane> allocate(Args&&... args)
     {
-        return std::make_shared<KESTPlane>(Passkey {}, std::forward<Args>(args)...);
+        if (!s_pooled.load(std::memory_order_relaxed))
+            return std::make_shared<KESTPlane>(Passkey {}, std::forward<Args>(args)...);
+        return std::allocate_shared<KESTPlane>(std::pmr::polymorphic_allocator<KESTPlane>(&SharedBlockPool::shared()),
+            Passkey {}, std::forward<Args>(args)...);
     }
+    static std::atomic<bool> s_pooled;
     Value infoArray() const;
     // Sets the fields from an answer's, copying the texts only when one changed; the caller holds
     // the lock or is the plane's only holder.

@@ -5,6 +5,7 @@
 #include "app/tests/AppTestSupport.h"
 #include "foundation/Dispatch.h"
 #include "foundation/NSException.h"
+#include "foundation/SharedBlockPool.h"
 #include "graphics/CGContext.h"
 #include "graphics/UIGraphics.h"
 #include "graphics/UIImage.h"
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <iterator>
 #include <malloc.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -735,44 +737,58 @@ std::vector<Ref<KESTPlane>> planesOfOneReport(int count)
 
 } // namespace
 
-// Planes come and go by the thousand; the memory of those gone goes back to the heap, for the
-// rest of the application, rather than staying with planes for good.
-TEST(KESTPlane, GivesItsMemoryBackToTheHeapWhenFreed)
+// Planes come and go by the thousand, made and let go on whichever pool thread runs the answer of
+// the moment: the memory of those gone is the memory the next ones take, on any thread, so the
+// planes' pool holds room for one set of planes rather than growing answer after answer.
+TEST(KESTPlane, TheMemoryOfPlanesGoneIsTheMemoryOfTheNextOnAnyThread)
 {
-#ifdef VX_UNDER_A_SANITIZER
-    GTEST_SKIP() << "the heap's own figures count only the C library's allocator";
-#endif
     PlaneScope scope;
     constexpr int kPlanes = 5000;
+    SharedBlockPool& pool = SharedBlockPool::shared();
     auto planes = planesOfOneReport(kPlanes);
-    const double held = heapInUse();
     planes = {};
-    EXPECT_GE(held - heapInUse(), double(kPlanes * sizeof(KESTPlane))) << "bytes given back to the heap";
+    const size_t carved = pool.bytesCarved();
+    const size_t held = pool.blocksHeld();
+    for (int turn = 0; turn < 3; ++turn) {
+        std::thread([&] {
+            auto next = planesOfOneReport(kPlanes);
+            EXPECT_EQ(pool.blocksHeld(), held + kPlanes);
+        }).join();
+    }
+    EXPECT_EQ(pool.bytesCarved(), carved) << "the pool grew for planes made again on other threads";
+    EXPECT_EQ(pool.blocksHeld(), held);
 }
 
-// A launch makes every plane of its first answer at once, in memory the process never had, and
-// on a virtual machine each page touched for the first time costs more than the work done on it:
-// a plane and its reference count take at most 256 bytes of the heap, its own lock among them.
-TEST(KESTPlane, TakesAtMost256BytesOfTheHeap)
+// A launch makes every plane of its first answer at once, in memory the process never had: a
+// plane and its reference count take at most 256 bytes, its own lock among them, in the planes'
+// pool and the heap together.
+TEST(KESTPlane, TakesAtMost256Bytes)
 {
 #ifdef VX_UNDER_A_SANITIZER
     GTEST_SKIP() << "the heap's own figures count only the C library's allocator";
 #endif
     PlaneScope scope;
     constexpr int kPlanes = 5000;
+    SharedBlockPool& pool = SharedBlockPool::shared();
     // What the first plane a process makes readies once for every plane is not the planes'.
     auto first = planesOfOneReport(1);
-    const double before = heapInUse();
+    // Planes freed before leave blocks for the next: the pool is measured by what it hands out.
+    const double heapBefore = heapInUse();
+    const size_t heldBefore = pool.blocksHeld();
+    const size_t bytesBefore = pool.bytesHeld();
     auto planes = planesOfOneReport(kPlanes);
+    ASSERT_EQ(pool.blocksHeld(), heldBefore + kPlanes) << "every plane is made in the pool";
     // The list of them apart.
     const double listed = double(planes.capacity() * sizeof(planes[0]));
+    const double pooled = double(pool.bytesHeld() - bytesBefore);
     // 256, and a few bytes besides that the heap took for itself meanwhile.
-    EXPECT_LT((heapInUse() - before - listed) / kPlanes, 260.0) << "heap bytes a plane";
+    EXPECT_LT((heapInUse() - heapBefore - listed + pooled) / kPlanes, 260.0) << "bytes a plane";
 }
 
 // A plane crosses more threads than any other object; a pointer kept past its last holder must be
-// caught, not quietly read the next plane's fields. A plane's memory goes back to the heap, so the
-// address sanitizer reports the read, even when another plane is made at once.
+// caught, not quietly read the next plane's fields. A plane's block in the planes' pool is
+// poisoned while it is free, so the address sanitizer reports the read, even when another plane
+// is made at once.
 TEST(KESTPlaneDeathTest, AReadOfAFreedPlaneIsReportedUnderTheAddressSanitizer)
 {
 #if !defined(VX_UNDER_ADDRESS_SANITIZER)
@@ -790,6 +806,6 @@ TEST(KESTPlaneDeathTest, AReadOfAFreedPlaneIsReportedUnderTheAddressSanitizer)
             auto other = KESTPlane::initWithAdshexAndInfo("3c6444", next.info());
             std::fprintf(stderr, "%s\n", stale->callsign().c_str());
         },
-        "heap-use-after-free");
+        "use-after-poison");
 #endif
 }
