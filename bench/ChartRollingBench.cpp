@@ -125,18 +125,22 @@ struct ShownWindow {
 };
 
 // Frames of the window as it rolls, each timed in the main thread's CPU time: (points in the
-// window). The counters give the mean and slowest frame and the 90th percentile. The goal: a
-// 100,000-point window within 2 ms a frame.
+// window, thin lines drawn together or 0 for the plain way). The counters give the mean and
+// slowest frame, the 90th percentile and the pieces the drawer holds. The goal: a 100,000-point
+// window within 2 ms a frame.
 //
 // 2026-12-18, taskset -c 6, the machine shared (load 8-11), mean (p90) frame: each dropped point
 // erased from the front of the series' list and the extremes found again over every point,
 // 10,000 points 4.2 (4.9) ms, 100,000 20.7 (24.1) ms, 1,000,000 289 (352) ms; the prefix dropped
 // in one step and the extremes kept as points come and go, 3.5 (4.1), 14.8 (16.8) and 156 (186)
-// ms: what is left grows with the window in the drawing, not in the window's bookkeeping.
-// (points in the window, thin lines drawn together or 0 for the plain way). 2026-12-18 11:22,
-// load 43-55, the drawing uploading only what changed: 3.9, 11.3 and 90 ms; the plain way of
-// drawing the lines 5.8, 16.8 and 94 ms. Presenting the software-rendered frame and the labels
-// take some 2.5 ms of it at any size.
+// ms. 11:22, load 43-55, the drawing uploading only what changed: 3.9, 11.3 and 90 ms; the plain
+// way of drawing the lines 5.8, 16.8 and 94 ms. 14:00-14:04, load 21-24, a line's bins picked by
+// pixel column as one line and drawn from memory in one call, tick labels drawn only when their
+// text changes: 2.8 (3.0), 5.0 (5.0) and 22.3 (19.8) ms, the plain way 3.0, 8.0 and 57.2 ms.
+// Pinned to one core the software renderer rasterises on the calling thread; unpinned (load 20)
+// 1.2 (1.5), 3.3 (3.7) and 21.2 (24.3) ms. What is left grows with the pieces (a bin's, 64
+// points): each frame notes, translates, checks and draws every piece (15,625 lines at 1,000,000
+// points), and the slowest frame is the one that closes the buffer's gaps.
 void BM_RollingWindowFrame(benchmark::State& state)
 {
     ShownWindow shown(static_cast<int32_t>(state.range(0)));
@@ -154,6 +158,14 @@ void BM_RollingWindowFrame(benchmark::State& state)
     state.counters["mean_ms"] = total / static_cast<double>(frames.size());
     state.counters["p90_ms"] = frames[frames.size() * 9 / 10];
     state.counters["slowest_ms"] = frames.back();
+    // The pieces the drawer holds (a bin's line, fill and markers): what a frame still walks.
+    size_t pieces = 0;
+    const auto& drawer = shown.chart->canvas()->glView()->drawer();
+    for (const auto* map : { &drawer.opaqueRenderData(), &drawer.transparentRenderData() })
+        for (const auto& [series, types] : *map)
+            for (const auto& [type, list] : types)
+                pieces += list.size();
+    state.counters["pieces"] = static_cast<double>(pieces);
 }
 
 // The window's bookkeeping alone, the library's way: the series' points kept by the data loader's
