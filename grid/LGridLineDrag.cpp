@@ -138,6 +138,9 @@ void LGridLineDrag::pressChanged(const Ref<UIGestureRecognizer>& recognizer)
         // The drag may take hold after the press began (the first step found no cell to
         // drag): the cells snap back to where the dragged cell was when it did.
         m_positionToSnapDraggingCellsTo = cell->center();
+        // The finger's distance from the row it picked up, which a layout pass keeps until the
+        // drag takes a direction (the last drag's distance would move the row off its place).
+        m_cellReorderOffset = recognizer->locationInView(cell->superview()).y - cell->center().y;
         m_draggingIndex = LGridCoordMutable::initWithColumnWithRow(m_heldCoord->column(), m_heldCoord->row());
         m_phase = Phase::Dragging;
         for (int32_t orientation = 0; orientation < 4; ++orientation)

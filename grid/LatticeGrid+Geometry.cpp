@@ -524,6 +524,10 @@ float LatticeGrid::xPosOfCell(const Ref<LGridCell>& cell)
     float x = 0;
     if (!m_visibleColIndexes.empty()) {
         int32_t k = visibleColIndexFromActualIndex(column);
+        // A held column's cells stand under the finger, not at their place: the column before it
+        // is taken instead (the first column's place, when none is before it).
+        while (k > 0 && m_lineDrag.holdsColumn(m_visibleColIndexes[static_cast<size_t>(k - 1)]))
+            --k;
         if (k > 0) {
             reference = m_visibleColIndexes[static_cast<size_t>(k - 1)];
         } else {
@@ -531,11 +535,8 @@ float LatticeGrid::xPosOfCell(const Ref<LGridCell>& cell)
             x = b;
         }
     }
-    // A held column's cells stand under the finger, not at their place: a cell beside one is
-    // placed from the columns' widths alone.
-    if (m_lineDrag.holdsColumn(reference))
-        return b + static_cast<float>(widthOfColumnsBefore(column));
-    if (std::find(m_visibleColIndexes.begin(), m_visibleColIndexes.end(), reference) != m_visibleColIndexes.end()) {
+    if (!m_lineDrag.holdsColumn(reference)
+        && std::find(m_visibleColIndexes.begin(), m_visibleColIndexes.end(), reference) != m_visibleColIndexes.end()) {
         if (auto placed = m_dataSourceDelegateManager->loadAndRetrieveCellAtColAtRow(reference, row).givenOr(nullptr))
             x += placed->frame().origin.x;
     }
@@ -550,13 +551,18 @@ float LatticeGrid::yPosOfCell(const Ref<LGridCell>& cell)
     if (row == LGridRowMake(0, 0))
         return b + headerHeightOfSection(0);
     int32_t k = visibleRowIndexFromActualRow(row);
+    // A held row's cells stand under the finger, not at their place: the row before it is taken
+    // instead (the first row's place, when none is before it).
+    while (k > 0 && m_lineDrag.holdsRow(m_visibleRowIndexes[static_cast<size_t>(k - 1)]))
+        --k;
     LGridRow reference = LGridRowMake(0, 0);
     float y = b + headerHeightOfSection(0);
     if (k > 0) {
         reference = m_visibleRowIndexes[static_cast<size_t>(k - 1)];
         y = 0;
     }
-    if (std::find(m_visibleRowIndexes.begin(), m_visibleRowIndexes.end(), reference) != m_visibleRowIndexes.end()) {
+    if (!m_lineDrag.holdsRow(reference)
+        && std::find(m_visibleRowIndexes.begin(), m_visibleRowIndexes.end(), reference) != m_visibleRowIndexes.end()) {
         if (auto placed
             = m_dataSourceDelegateManager->loadAndRetrieveCellAtColAtRow(column, reference).givenOr(nullptr))
             y += placed->frame().origin.y;

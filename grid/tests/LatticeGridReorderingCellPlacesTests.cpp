@@ -838,6 +838,8 @@ TEST_F(LatticeGridReorderingTest, ALineResizedAndReloadedWhileAFingerHoldsAnothe
         { "a column held, the first row grows", 1, false, 0, 90, false },
         { "a column held, a column after it narrows before it passes its neighbour", 1, true, 3, 60, true },
         { "a row held, a row after it grows before it passes its neighbour", 2, false, 8, 90, true },
+        { "a row held, the row after it grows", 2, false, 3, 90, false },
+        { "a column held, the column after it narrows", 1, true, 2, 60, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -911,6 +913,53 @@ TEST_F(LatticeGridReorderingTest, ALineResizedAndReloadedWhileAFingerHoldsAnothe
         drainAll();
         EXPECT_THAT(problems(), testing::IsEmpty());
         EXPECT_THAT(wrongTexts(grid), testing::IsEmpty());
+        TearDown();
+        SetUp();
+    }
+}
+
+// A press picks a row up off its centre, and a layout pass runs before the drag takes a direction
+// (the client freezing rows from inside the news of the edit the press ended, say): the row stays
+// where it was, the finger's distance from it the one it was picked up at, not the last drag's.
+// The finger then takes it sideways, a column drag: every cell but the held column's stays in its
+// place, and every cell after the lift.
+TEST_F(LatticeGridReorderingTest, ALayoutPassBeforeADragTakesADirectionLeavesThePressedRowInPlace)
+{
+    for (bool freeze : { false, true }) {
+        SCOPED_TRACE(freeze ? "rows frozen and a layout pass" : "a layout pass");
+        auto client = textClient(5, { 12 });
+        auto grid = reorderGrid(client, 3);
+        grid->setFrame(CGRectMake(0, 0, 600, 500));
+        grid->setNeedsLayout();
+        grid->layoutIfNeeded();
+        // The last drag held its row 10 points below the row's centre.
+        {
+            CGPoint centre = centreOf(grid, 1, row(2, 0));
+            Finger finger(CGPointMake(centre.x, centre.y + 10));
+            finger.hold(0.6);
+            finger.moveBy(0, 12);
+            finger.moveBy(0, 30, 2, 0.05);
+            finger.lift();
+        }
+        m_clock.advance(2);
+        drainAll();
+        ASSERT_THAT(windowProblems(grid, client), testing::IsEmpty());
+        Finger finger(centreOf(grid, 1, row(4, 0)));
+        finger.hold(0.6);
+        ASSERT_TRUE(grid->reordering());
+        if (freeze)
+            grid->setNumberOfFrozenRows(3);
+        grid->setNeedsLayout();
+        grid->layoutIfNeeded();
+        EXPECT_THAT(windowProblems(grid, client), testing::IsEmpty()) << "pressed";
+        finger.moveBy(-12, 0);
+        finger.moveBy(-30, 0, 2, 0.05);
+        m_clock.advance(0.5);
+        drainAll();
+        ASSERT_EQ(grid->lineDrag().dragDecision(), LGridLineDrag::Direction::Columns);
+        EXPECT_THAT(problemsBesidesTheHeldLine(grid, client), testing::IsEmpty()) << "a column held";
+        finger.lift();
+        expectEveryCellInPlaceAfterTheLift(grid, client);
         TearDown();
         SetUp();
     }
