@@ -97,16 +97,17 @@ protected:
         }
         m_client->rowsPerSection = std::move(rows);
     }
-    // A fast flick decelerates for more than the two seconds each step lets pass, and one that
-    // meets an edge late springs back after that; the checks look at the grid at rest, so the
-    // walk waits for the panes' motion to end, three seconds more at the most (a pane still
-    // moving then is checked as it stands).
+    // A fast flick decelerates for more than the two seconds each step lets pass, one that meets
+    // an edge late springs back after that, and an animated scroll a client began from inside the
+    // step's last callbacks runs past it; the checks look at the grid at rest, so the walk waits
+    // for the panes' motion to end, three seconds more at the most (a pane still moving then is
+    // checked as it stands).
     void waitForFlingsToEnd()
     {
         auto moving = [&] {
             for (const auto& pane : { m_grid->liquidLayer(), m_grid->horizontallyFrozenLayer(),
                      m_grid->verticallyFrozenLayer(), m_grid->staticLayer() })
-                if (pane->isDecelerating())
+                if (pane->isDecelerating() || pane->isMovingByItself())
                     return true;
             return false;
         };

@@ -6,14 +6,16 @@ namespace {
 
 // The hand walk with held reloads, three events in a turn and turns of the device, whose client
 // calls back into the grid from inside its callbacks, news and questions alike: now and then,
-// told of something or asked something, it reloads, collapses or expands a section, scrolls, or
-// selects a row, once at a time. Inside news it may change its data before it reloads; inside a
-// question it reloads the data it has (a client changing its data there would answer for a line
-// it no longer holds), and it does not scroll: the grid asks while it lays out, before it sets
-// the content's size, and an offset taken from the size before may lie past the new end, where
-// a scroll view leaves the offset a client sets. The client notes an edit as the grid tells it
-// one begins, since a call-back inside the taps that begin it may end it before the taps are
-// over. Every step's checks hold as in the hand walk.
+// told of something or asked something, it reloads, collapses or expands a section, scrolls (at
+// once or animated), selects a row, gives the grid a new frame, freezes rows and lays the grid
+// out (the count takes effect then), asks for a layout pass, or reloads one row or one column,
+// once at a time. Inside news it may change its data before it reloads, and a line's size before
+// it reloads the line; inside a question it reloads the data and the line it has (a client
+// changing its data there would answer for a line it no longer holds), and it does not scroll:
+// the grid asks while it lays out, before it sets the content's size, and an offset taken from
+// the size before may lie past the new end, where a scroll view leaves the offset a client sets.
+// The client notes an edit as the grid tells it one begins, since a call-back inside the taps that
+// begin it may end it before the taps are over. Every step's checks hold as in the hand walk.
 class LatticeGridCallbackWalkTest : public LatticeGridHandWalkTest {
 protected:
     void SetUp() override
@@ -73,8 +75,8 @@ protected:
             return;
         m_callingBack = true;
         std::ostringstream what;
-        uint32_t kind = pick(m_callBackRandom, 4);
-        if (question && kind == 2)
+        uint32_t kind = pick(m_callBackRandom, 9);
+        if (question && (kind == 2 || kind == 8))
             kind = 0;
         switch (kind) {
         case 0:
@@ -90,17 +92,49 @@ protected:
             ++m_callBacks["collapse"];
             toggleASection(m_callBackRandom, what);
             break;
-        case 2: {
-            ++m_callBacks["scroll"];
+        case 2:
+        case 8: {
+            bool animated = kind == 8;
+            ++m_callBacks[animated ? "animated scroll" : "scroll"];
             CGSize content = m_grid->contentSize();
             double maxX = std::max(0.0, static_cast<double>(content.width) - viewWidth());
             double maxY = std::max(0.0, static_cast<double>(content.height) - viewHeight());
             CGPoint to
                 = CGPointMake(maxX * pick(m_callBackRandom, 101) / 100, maxY * pick(m_callBackRandom, 101) / 100);
-            what << "scroll to (" << to.x << ", " << to.y << ")";
-            m_grid->setContentOffset(to);
+            what << (animated ? "animated scroll to (" : "scroll to (") << to.x << ", " << to.y << ")";
+            if (animated)
+                m_grid->setContentOffsetAnimated(to, true);
+            else
+                m_grid->setContentOffset(to);
             break;
         }
+        case 4: {
+            ++m_callBacks["frame"];
+            auto width = static_cast<CGFloat>(240 + pick(m_callBackRandom, 321));
+            auto height = static_cast<CGFloat>(200 + pick(m_callBackRandom, 301));
+            what << "frame " << width << " x " << height;
+            m_grid->setFrame(CGRectMake(0, 0, width, height));
+            break;
+        }
+        case 5: {
+            ++m_callBacks["freeze"];
+            uint32_t rows = pick(m_callBackRandom, 4);
+            what << "freeze " << rows << " rows, layout pass";
+            m_grid->setNumberOfFrozenRows(rows);
+            m_grid->setNeedsLayout();
+            m_grid->layoutIfNeeded();
+            break;
+        }
+        case 6:
+            ++m_callBacks["layout"];
+            what << "layout pass";
+            m_grid->setNeedsLayout();
+            m_grid->layoutIfNeeded();
+            break;
+        case 7:
+            ++m_callBacks["reload a line"];
+            reloadALine(!question, what);
+            break;
         default: {
             ++m_callBacks["select"];
             auto sections = static_cast<uint32_t>(m_client->rowsPerSection.size());
@@ -121,6 +155,38 @@ protected:
         if (std::getenv("VX_GRID_TRACE"))
             std::fprintf(stderr, "  inside %s the client calls back: %s\n", call.c_str(), what.str().c_str());
         m_callingBack = false;
+    }
+
+    // One row or one column of the client's data is reloaded; with `resize`, after its size
+    // changed.
+    void reloadALine(bool resize, std::ostream& what)
+    {
+        const auto& rowIds = m_model.rowIds;
+        auto sections = static_cast<uint32_t>(rowIds.size());
+        auto s = pick(m_callBackRandom, sections);
+        if (pick(m_callBackRandom, 2) && s < sections && !rowIds[s].empty()) {
+            LGridRow row
+                = LGridRowMake(static_cast<int32_t>(pick(m_callBackRandom, static_cast<uint32_t>(rowIds[s].size()))),
+                    static_cast<int32_t>(s));
+            what << "reload row " << row.index << "," << row.section;
+            if (resize) {
+                auto height = static_cast<float>(12 + pick(m_callBackRandom, 90));
+                m_model.rowStyles[rowId(row)]->setSize(height);
+                what << " " << height << " high";
+            }
+            m_grid->reloadRows(Value::array({ NSValue_LGridRow::valueWithRow(row) }));
+        } else if (!m_model.columnIds.empty()) {
+            auto c = static_cast<int32_t>(pick(m_callBackRandom, static_cast<uint32_t>(m_model.columnIds.size())));
+            what << "reload column " << c;
+            if (resize) {
+                auto width = static_cast<float>(30 + pick(m_callBackRandom, 170));
+                m_model.columnStyles[m_model.columnIds[static_cast<size_t>(c)]]->setSize(width);
+                what << " " << width << " wide";
+            }
+            m_grid->reloadColsAtIndices(Value::array({ Value(c) }));
+        } else {
+            what << "no line to reload";
+        }
     }
 
     // The client's call-backs are drawn from the seed too.
@@ -202,7 +268,16 @@ protected:
 // showed, asking for the styles of rows the client had dropped; on 900033 the client dropped a
 // section from inside a finger scroll's news while a column was held, and its reload, run once
 // the scroll was done, ended the drag by taking the shade off the held column's cells, loading
-// one the window did not hold in the section the data no longer had.
+// one the window did not hold in the section the data no longer had. Once the client also gave the
+// grid new frames, froze rows, asked for layout passes, reloaded single lines and scrolled
+// animated from inside callbacks: on 804025 (and on 9403 among the fixed ones) the client grew a
+// column's style and reloaded the column from inside a drag's news, a switch meanwhile measured
+// every column again from the styles, and the reload found no change ("content size 2096 x 1974,
+// not 2151 x 1974"); on 800276 the held row's cells kept their places across the drag while the
+// client resized a column before them; on 812134 a row the client reloaded next to the held row
+// was placed against the held row's cells under the finger; on 812176 the client froze rows from
+// inside a question the edit a press ended asked, and the layout pass put the pressed row at the
+// last drag's distance from the finger.
 // VX_GRID_CALLBACK_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED, VX_GRID_HAND_STEPS=m gives each m
 // steps (default 150); VX_GRID_FIRST_SEED alone walks as many fresh seeds as there are fixed ones.
 TEST_F(LatticeGridCallbackWalkTest,
@@ -216,10 +291,12 @@ TEST_F(LatticeGridCallbackWalkTest,
             1023, 1024, 1028, 1047, 1048, 1070, 1088, 1123, 1157, 1160, 1175, 1230, 1231, 1254, 1264, 1296, 1332, 1336,
             1362, 1411, 1439, 1458, 1481, 1922, 1974, 2007, 2014, 2090, 2237, 2266, 2337, 2356, 2452, 2454, 2605, 2672,
             2714, 2872, 2895, 2990, 4044, 4278, 4639, 4669, 4761, 4951, 5403, 5492, 5702, 7539, 7693, 9403, 10458,
-            11681, 12730, 13134, 13541, 13791, 16081, 16436, 20006, 20400, 21228, 39982, 43941, 61859, 900033 });
+            11681, 12730, 13134, 13541, 13791, 16081, 16436, 20006, 20400, 21228, 39982, 43941, 61859, 800276, 804025,
+            812134, 812176, 900033 });
     walkSeeds(seeds);
     // The call-backs of every kind were made.
-    for (const char* kind : { "reload", "collapse", "scroll", "select" })
+    for (const char* kind :
+        { "reload", "collapse", "scroll", "select", "frame", "freeze", "layout", "reload a line", "animated scroll" })
         EXPECT_GT(m_callBacks[kind], 0) << kind;
     // Each callback the walk's client answers was reached (a walk of a few seeds may miss some).
     if (seeds.size() < 50)
