@@ -81,7 +81,11 @@ Ref<LGridCell> WideBenchClient::latticeGridCellForGridCoord(const Ref<LatticeGri
     auto cell = std::dynamic_pointer_cast<LGridTextCell>(grid->dequeueReusableCellWithIdentifier(std::string("Text")));
     if (!cell)
         cell = LGridTextCell::initWithReuseIdentifier("Text");
-    cell->setText(itemText(coord->column(), coord->row()));
+    std::string text = itemText(coord->column(), coord->row());
+    // Every other change of the data marks each text, so that every cell in sight shows another.
+    if (m_textChanges % 2 == 1)
+        text += " *";
+    cell->setText(text);
     return cell;
 }
 

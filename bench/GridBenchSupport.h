@@ -95,6 +95,8 @@ public:
     Ref<LGridColRowStyle> latticeGridStyleForRowAtIndexInSection(
         const Ref<LatticeGrid>&, int32_t index, int32_t) override;
     int64_t cellsAskedFor() const { return m_cellsAskedFor; }
+    // The data changes so that every cell's text is another, for the client's next reload.
+    void changeTexts() { ++m_textChanges; }
     int64_t rowStylesAskedFor() const { return m_rowStylesAskedFor; }
 
 private:
@@ -110,6 +112,7 @@ private:
     std::vector<Ref<LGridColRowStyle>> m_columnStyles;
     int64_t m_cellsAskedFor { 0 };
     int64_t m_rowStylesAskedFor { 0 };
+    int64_t m_textChanges { 0 };
 };
 
 // Runs `moves` (a move there and one back) on `grid` each iteration and reports the cells the

@@ -85,6 +85,7 @@ public:
         if (m_window) {
             m_window->addSubview(grid);
             grid->layoutIfNeeded();
+            draw();
         }
     }
     ~BigGrid()
@@ -100,6 +101,9 @@ public:
 
     // The frame's drawing after an event: the screen's layout and display pass, which draws what
     // the event changed (nothing without a window). Events the run loop's clock runs draw in it.
+    // The grid is drawn once as it is made, as the screen shows it before any event: the first
+    // display of a process (its first text, and views not yet known to draw nothing, drawn into
+    // bitmaps of the screen's size) is no event's.
     void draw() const
     {
         if (m_window)
@@ -411,7 +415,10 @@ void reportFrames(benchmark::State& state, const Frames& sum, int64_t iterations
 // Runs a Big grid of the benchmark's rows a section (first argument) and cells (second) through
 // `sequence` each iteration, timed by its longest frame (the time the mean of those, the counter
 // longestFrame the longest of all, in ms): `sequence(grid)` gives the event that
-// starts it and whether it has settled; `after` puts the grid back, untimed.
+// starts it and whether it has settled; `after` puts the grid back, untimed. With a third
+// argument of 1 the client's data changes every text before each event (every cell in sight is
+// drawn again, as every cell was at each reload before a reload handed each cell what it showed
+// already); 0 leaves the data as it was, which the grid now draws nothing again for.
 template <typename Sequence, typename After>
 void runFrameSequences(benchmark::State& state, Sequence sequence, After after)
 {
@@ -421,6 +428,8 @@ void runFrameSequences(benchmark::State& state, Sequence sequence, After after)
     auto grid = big.grid;
     Frames sum;
     for (auto _ : state) {
+        if (state.range(2) != 0)
+            client->changeTexts();
         auto [event, settled] = sequence(grid);
         Frames frames = runFrames(clock, big, event, settled);
         state.SetIterationTime(frames.longest);
@@ -465,7 +474,7 @@ void BM_BigCollapseWithHeldReloadFrames(benchmark::State& state)
     state.counters["heldShare"] = static_cast<double>(held) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_BigCollapseWithHeldReloadFrames)
-    ->ArgsProduct({ { kBigRows, 10 * kBigRows }, { 1 } })
+    ->ArgsProduct({ { kBigRows, 10 * kBigRows }, { 1 }, { 0, 1 } })
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -482,7 +491,7 @@ void BM_BigClientReloadFrames(benchmark::State& state)
         [](ScopedVirtualClock&, const Ref<LatticeGrid>&) {});
 }
 BENCHMARK(BM_BigClientReloadFrames)
-    ->ArgsProduct({ { kBigRows, 10 * kBigRows }, { 1 } })
+    ->ArgsProduct({ { kBigRows, 10 * kBigRows }, { 1 }, { 0, 1 } })
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

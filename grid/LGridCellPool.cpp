@@ -2,6 +2,7 @@
 
 #include "foundation/ThreadChecks.h"
 #include "grid/LGridCell.h"
+#include "grid/LGridCoord.h"
 
 #include <algorithm>
 #include <map>
@@ -36,9 +37,9 @@ Ref<LGridCellPool> LGridCellPool::getSharedPoolForIdentifier(const std::string& 
     return pool;
 }
 
-Ref<LGridCell> LGridCellPool::getCellWithIdentifier(const std::string& identifier)
+Ref<LGridCell> LGridCellPool::getCellWithIdentifier(const std::string& identifier, const LGridCoord* place)
 {
-    return getSharedPoolForIdentifier(identifier)->getCell();
+    return getSharedPoolForIdentifier(identifier)->getCell(place);
 }
 
 void LGridCellPool::returnCell(const Ref<LGridCell>& cell)
@@ -60,13 +61,23 @@ void LGridCellPool::reset()
     registry().clear();
 }
 
-Ref<LGridCell> LGridCellPool::getCell()
+Ref<LGridCell> LGridCellPool::getCell(const LGridCoord* place)
 {
     if (m_sharedCells.empty())
         return nullptr;
-    auto cell = m_sharedCells.back();
+    auto at = std::prev(m_sharedCells.end());
+    if (place) {
+        // An idle cell keeps the place it last stood at until it is handed out.
+        auto stood = std::find_if(m_sharedCells.rbegin(), m_sharedCells.rend(), [place](const Ref<LGridCell>& idle) {
+            const auto& coord = idle->gridCoord();
+            return coord && coord->column() == place->column() && coord->row() == place->row();
+        });
+        if (stood != m_sharedCells.rend())
+            at = std::prev(stood.base());
+    }
+    auto cell = *at;
     cell->setGridCoord(nullptr);
-    m_sharedCells.pop_back();
+    m_sharedCells.erase(at);
     cell->setHidden(false);
     return cell;
 }

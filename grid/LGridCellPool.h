@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-// Idle cells of one reuse identifier, shared by every grid in the process: the last cell
-// returned is handed out first. Idle cells stay in their superview, hidden. Main thread only.
+// Idle cells of one reuse identifier, shared by every grid in the process: the idle cell that
+// last stood at the place a cell is asked for is handed out first, else the last cell returned.
+// Idle cells stay in their superview, hidden. Main thread only.
 class LGridCellPool : public NSObject {
     VX_OBJECT(LGridCellPool, NSObject)
 public:
@@ -19,7 +20,7 @@ public:
 
     // The registry of pools by identifier; a pool is made on first request.
     static Ref<LGridCellPool> getSharedPoolForIdentifier(const std::string& identifier);
-    static Ref<LGridCell> getCellWithIdentifier(const std::string& identifier);
+    static Ref<LGridCell> getCellWithIdentifier(const std::string& identifier, const LGridCoord* place = nullptr);
     static void returnCell(const Ref<LGridCell>& cell);
     static bool containsObjectInSharedPool(const Ref<LGridCell>& cell);
     // Empties the registry: every pool and idle cell of every grid goes.
@@ -27,7 +28,7 @@ public:
 
     const std::string& identifier() const { return m_identifier; }
     void setIdentifier(const std::string& identifier) { m_identifier = identifier; }
-    Ref<LGridCell> getCell();
+    Ref<LGridCell> getCell(const LGridCoord* place = nullptr);
     // A cell the pool holds already is not added twice: it would later be handed out for two
     // positions at once.
     void returnCellToPool(const Ref<LGridCell>& cell);

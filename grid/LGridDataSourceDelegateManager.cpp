@@ -526,10 +526,11 @@ LGridAnswer<Ref<LGridCell>> LGridDataSourceDelegateManager::loadAndRetrieveCellA
         return Answer::notAsked();
     auto answer = Answer::answered(nullptr);
     if (!sectionIsEmpty(row.section)) {
-        owner->setPoolDequeCalled(false);
+        owner->cellAskedAt(coord);
         // A client reloading from inside its answer has its reload wait for the grid's operation,
         // which lays everything out again when it runs.
         answer = callOut(owner, [&] { return dataSource()->latticeGridCellForGridCoord(owner, coord); });
+        owner->cellAskedAt(nullptr);
         cell = answer.givenOr(nullptr);
         if (!owner->poolDequeCalled() && !s_loggedMissingDequeue) {
             s_loggedMissingDequeue = true;

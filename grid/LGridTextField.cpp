@@ -4,6 +4,17 @@
 #include "graphics/UIFont.h"
 #include "grid/LGridTextLookKeys.h"
 
+namespace {
+
+// Whether a look the field is handed is the one it has (the same object, or an equal one): the
+// field keeps it and is not drawn again.
+bool sameValue(const Ref<NSObject>& had, const Ref<NSObject>& given)
+{
+    return had == given || (had && given && had->isEqual(given.get()));
+}
+
+} // namespace
+
 void LGridTextField::setFrame(CGRect frame)
 {
     setCenter(CGPointMake(frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2));
@@ -15,35 +26,40 @@ void LGridTextField::setFrame(CGRect frame)
 void LGridTextField::setTextColor(const Ref<UIColor>& color)
 {
     willChangeValueForKey("textColor");
-    UITextField::setTextColor(color);
+    if (!sameValue(textColor(), color))
+        UITextField::setTextColor(color);
     didChangeValueForKey("textColor");
 }
 
 void LGridTextField::setFont(const Ref<UIFont>& font)
 {
     willChangeValueForKey("font");
-    UITextField::setFont(font);
+    if (!sameValue(this->font(), font))
+        UITextField::setFont(font);
     didChangeValueForKey("font");
 }
 
 void LGridTextField::setTextAlignment(NSTextAlignment alignment)
 {
     willChangeValueForKey("textAlignment");
-    UITextField::setTextAlignment(alignment);
+    if (alignment != textAlignment())
+        UITextField::setTextAlignment(alignment);
     didChangeValueForKey("textAlignment");
 }
 
 void LGridTextField::setContentVerticalAlignment(UIControlContentVerticalAlignment alignment)
 {
     willChangeValueForKey("contentVerticalAlignment");
-    UITextField::setContentVerticalAlignment(alignment);
+    if (alignment != contentVerticalAlignment())
+        UITextField::setContentVerticalAlignment(alignment);
     didChangeValueForKey("contentVerticalAlignment");
 }
 
 void LGridTextField::setText(const std::string& text)
 {
     willChangeValueForKey("text");
-    UITextField::setText(text);
+    if (text != this->text())
+        UITextField::setText(text);
     didChangeValueForKey("text");
 }
 

@@ -204,7 +204,7 @@ Ref<LGridCell> LatticeGrid::dequeueReusableCellWithIdentifier(const std::optiona
         LatticeGridLog::fatalLogMessageFromSource(
             "dequeueReusableCellWithIdentifier: identifier must not be nil", this);
     m_poolDequeCalled = true;
-    return LGridCellPool::getCellWithIdentifier(*identifier);
+    return LGridCellPool::getCellWithIdentifier(*identifier, m_placeAsked.get());
 }
 
 Ref<LGridCell> LatticeGrid::visibleCellAtColAndRowPrivate(int32_t column, LGridRow row, bool isPrivate)

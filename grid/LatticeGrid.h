@@ -120,7 +120,14 @@ public:
     Ref<LGridCell> loadAndRetrieveCellAtColAtRow(int32_t column, LGridRow row) final;
     std::vector<Ref<LGridCellStyle>> unselectedStyleHierarchyForCell(const Ref<LGridCell>& cell) final;
     bool poolDequeCalled() const { return m_poolDequeCalled; }
-    void setPoolDequeCalled(bool v) { m_poolDequeCalled = v; }
+    // The client is asked for the cell at `place` (nil once answered): a cell it dequeues then is
+    // the idle one that last stood there when there is one, so that a reload hands each cell in
+    // sight what it shows already and none is drawn again for nothing.
+    void cellAskedAt(const Ref<LGridCoord>& place)
+    {
+        m_poolDequeCalled = false;
+        m_placeAsked = place;
+    }
 
     // Reload and redraw. The lists hold boxed rows (NSValue_LGridRow::valueWithRow) or column
     // numbers; other entries are logged and skipped.
@@ -929,6 +936,7 @@ private:
     std::vector<LGridRow> m_visibleRowIndexes;
     std::vector<int32_t> m_visibleColIndexes;
     bool m_poolDequeCalled { false };
+    Ref<LGridCoord> m_placeAsked;
     bool m_initialLoad { true };
     // The news of a layout pass waits for a client reload (tellLayoutFinished).
     bool m_layoutNewsWaits { false };

@@ -1,5 +1,7 @@
 #include "grid/LGridCellPool.h"
 
+#include "grid/LGridCoord.h"
+
 #include "grid/tests/GridTestSupport.h"
 
 TEST_F(LGridCellPoolTest, PoolsHandOutTheLastReturnedCellFirst)
@@ -35,4 +37,23 @@ TEST_F(LGridCellPoolTest, ReleasingAGridEmptiesThePoolsOfEveryGrid)
     other = nullptr;
     EXPECT_EQ(LGridCellPool::getSharedPoolForIdentifier("Cell")->count(), 0u);
     EXPECT_FALSE(grid->dequeueReusableCellWithIdentifier(std::string("Cell")));
+}
+
+// A cell asked for a place gets the idle cell that last stood there, wherever it lies in the
+// pool; a place no idle cell stood at gets the last returned.
+TEST_F(LGridCellPoolTest, PoolsHandOutTheCellThatStoodAtThePlaceAskedFirst)
+{
+    auto at
+        = [](int32_t column, int32_t row) { return LGridCoord::initWithColumnWithRow(column, LGridRowMake(row, 0)); };
+    auto a = LGridCell::initWithReuseIdentifier("A");
+    auto b = LGridCell::initWithReuseIdentifier("A");
+    auto c = LGridCell::initWithReuseIdentifier("A");
+    a->setGridCoord(at(0, 0));
+    b->setGridCoord(at(1, 0));
+    for (const auto& cell : { a, b, c })
+        LGridCellPool::returnCell(cell);
+    EXPECT_EQ(LGridCellPool::getCellWithIdentifier("A", at(0, 0).get()), a);
+    EXPECT_EQ(LGridCellPool::getCellWithIdentifier("A", at(5, 5).get()), c);
+    EXPECT_EQ(LGridCellPool::getCellWithIdentifier("A", at(0, 0).get()), b);
+    EXPECT_FALSE(LGridCellPool::getCellWithIdentifier("A", at(1, 0).get()));
 }
