@@ -181,10 +181,12 @@ void LatticeGrid::reloadOnce(bool internal)
     } restoreAnimations { UIView::areAnimationsEnabled() };
     // The client's data may have gained, lost or moved any line: the grid cannot tell which line
     // a finger holds now or which column two fingers stretch, so a drag or a resize in progress
-    // ends (the resize without a new width), and every cell goes to its new place.
+    // ends (the resize without a new width), a tap in progress selects and edits nothing (it would
+    // land on whatever line the data put under the finger), and every cell goes to its new place.
     if (!internal) {
         m_lineDrag.clientReloaded();
         m_columnResize.clientReloaded();
+        cancelTaps();
     }
     UIView::setAnimationsEnabled(false);
     cancelEditing();

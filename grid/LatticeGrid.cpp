@@ -37,6 +37,7 @@
 #include "uikit/UIKeyboard.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -660,11 +661,11 @@ void LatticeGrid::orientationChanged()
     cancelGestures();
 }
 
-void LatticeGrid::cancelGestures()
+namespace {
+
+// Ends what `recognizers` recognise in progress: each is turned off and back to what it was.
+void resetRecognizers(std::initializer_list<Ref<UIGestureRecognizer>> recognizers)
 {
-    m_lineDrag.gesturesCancelled();
-    const std::vector<Ref<UIGestureRecognizer>> recognizers { m_doubleTapToEdit, m_singleTapToSelect, m_holdToReorder,
-        m_resizeGesture };
     for (const auto& recognizer : recognizers) {
         if (!recognizer)
             continue;
@@ -672,8 +673,21 @@ void LatticeGrid::cancelGestures()
         recognizer->setEnabled(false);
         recognizer->setEnabled(enabled);
     }
+}
+
+} // namespace
+
+void LatticeGrid::cancelGestures()
+{
+    m_lineDrag.gesturesCancelled();
+    resetRecognizers({ m_doubleTapToEdit, m_singleTapToSelect, m_holdToReorder, m_resizeGesture });
     m_lineDrag.recognizersReset();
     m_directionLock.forget();
+}
+
+void LatticeGrid::cancelTaps()
+{
+    resetRecognizers({ m_singleTapToSelect, m_doubleTapToEdit });
 }
 
 // Properties

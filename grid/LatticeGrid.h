@@ -453,6 +453,8 @@ public:
     void cancelEditing() final { m_edit.cancel(); }
     void setUpGestureRecognizers();
     void cancelGestures() final;
+    // A single or double tap in progress, or one waiting for its second tap, ends unrecognised.
+    void cancelTaps();
 
     // Taps. Gesture types: 0 single tap, 1 double tap, 2 long press. Event mask bits: 1 sends a
     // selection event, 2 an edit event (selection first).

@@ -16,7 +16,10 @@
 #include "uikit/UIWindow.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 // Grids in a key window, tapped with synthesized touches in window coordinates.
 class LatticeGridTapsTest : public WindowedGridTest {
@@ -455,4 +458,71 @@ TEST_F(LatticeGridTapsTest, CancellingGesturesKeepsEachRecognisersEnabledState)
     m_clock.advance(1);
     drainAll();
     EXPECT_FALSE(grid->userPrimaryCellCoord()) << "the lift ends the drag";
+}
+
+// The client reloads while a tap is under way: its data may have put another row under the finger,
+// so the tap selects, taps and edits nothing, whichever step it had reached; without the reload
+// each selects and tells its tap. Afterwards the grid takes taps again.
+TEST_F(LatticeGridTapsTest, AClientReloadDuringATapEndsItWithoutASelectionOrAnEdit)
+{
+    struct Case {
+        const char* name;
+        bool reloads;
+        std::function<void(CGPoint, const std::function<void()>&)> tap;
+        std::vector<std::string> heard;
+    };
+    auto fingerHeld = [](CGPoint point, const std::function<void()>& reload) {
+        auto touch = UIApplicationHost::touchDown(point);
+        reload();
+        UIApplicationHost::touchUp(touch);
+    };
+    auto liftedWaitingForASecondTap = [](CGPoint point, const std::function<void()>& reload) {
+        UIApplicationHost::tap(point);
+        reload();
+    };
+    auto secondTapHeld = [](CGPoint point, const std::function<void()>& reload) {
+        UIApplicationHost::tap(point);
+        auto touch = UIApplicationHost::touchDown(point);
+        reload();
+        UIApplicationHost::touchUp(touch);
+    };
+    const std::vector<std::string> selected { "shouldSelectRow 1,0", "willSelectRow 1,0", "didSelectRow 1,0",
+        "didTap {c:1,r:1,s:0}" };
+    const std::vector<Case> cases {
+        { "a finger held, no reload", false, fingerHeld, selected },
+        { "a finger held", true, fingerHeld, {} },
+        { "a tap lifted, waiting out the double tap's pause", true, liftedWaitingForASecondTap, {} },
+        { "a double tap's second finger held", true, secondTapHeld, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = FakeGridClient::make(3, { 4 });
+        implementSelectionCallbacks(client);
+        client->implemented.insert({ LGridSelector::latticeGridDidTapCellAtCoordIsDoubleTap,
+            LGridSelector::latticeGridShouldBeginEditingAutoCell });
+        client->makeCell = [](const Ref<LatticeGrid>& grid, const Ref<LGridCoord>& coord) -> Ref<LGridCell> {
+            return pooledTextCell(grid, coord->description());
+        };
+        auto grid = hostedGrid(client);
+        grid->setSelectionMode(LGridSelectionModeSingleRow);
+        CGPoint point = centreOf(grid, 1, row(1, 0));
+        client->calls.clear();
+        c.tap(point, [&] {
+            if (c.reloads)
+                grid->reload();
+        });
+        m_clock.advance(0.5);
+        drainAll();
+        EXPECT_EQ(selectionsTapsAndToggles(client), c.heard);
+        EXPECT_EQ(grid->selectedRowList().size(), c.heard.size() ? 1u : 0u);
+        EXPECT_FALSE(grid->edit().editedCoord());
+        // A tap afterwards selects.
+        client->calls.clear();
+        UIApplicationHost::tap(point);
+        m_clock.advance(0.5);
+        drainAll();
+        EXPECT_EQ(client->callsStartingWith("didTap"), (std::vector<std::string> { "didTap {c:1,r:1,s:0}" }));
+        TearDown();
+        SetUp();
+    }
 }

@@ -17,6 +17,7 @@
 #include "grid/datagrid/LatticeDataGrid.h"
 #include "mapkit/MKMapView.h"
 #include "testing/ScreenProbe.h"
+#include "testing/TestEnvironment.h"
 #include "testing/TouchSynthesis.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UIApplicationHost.h"
@@ -32,7 +33,12 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -812,6 +818,45 @@ TEST_F(KESTListViewControllerTest, ARowTappedWhileASortIsToComeSelectsThePlaneIt
     EXPECT_EQ(std::dynamic_pointer_cast<KESTPlane>(screen->selectedMarker()), selected);
 }
 
+// A finger held on a row while a sort is swapped in, lifted after: the plane the row showed when
+// the finger went down is selected, or none; never the plane the new order put under the finger.
+TEST_F(KESTListViewControllerTest, AFingerHeldOnARowAcrossASortSwapSelectsThePlaneItTouchedOrNone)
+{
+    publish(kPlanes);
+    // By registration the rows are G-AAAA, G-BBBB, G-CCCC, z.NO-REG; by altitude every row but
+    // the last shows another plane.
+    const std::vector<std::string> touchedHexes = { "400002", "400004", "400001" };
+    for (int32_t row = 0; row < static_cast<int32_t>(touchedHexes.size()); ++row) {
+        SCOPED_TRACE(testing::Message() << "row " << row);
+        if (auto marker = screen->selectedMarker())
+            screen->deselectAnnotation(marker);
+        drainAll();
+        ASSERT_FALSE(screen->selectedMarker());
+        open();
+        auto cell = list->gridView()->visibleCellAtColAndRow(1, LDataGridRow::rowWithRowIndexSectionIndex(row, 0));
+        auto point = TouchSynthesis::pointInReach(cell);
+        ASSERT_TRUE(point) << "the row is out of reach";
+        {
+            HeldSorts held;
+            touchHeader(5);
+            TouchSynthesis::Finger finger(*point);
+            held.release();
+            drainAll();
+            ASSERT_EQ(shownRegs(), regsByAltitude(kPlanes, true)) << "the sort was not swapped in under the finger";
+            finger.lift();
+        }
+        scope.clock().advance(1);
+        drainAll();
+        auto selected = std::dynamic_pointer_cast<KESTPlane>(screen->selectedMarker());
+        if (selected) {
+            EXPECT_EQ(selected->adshex(), touchedHexes[static_cast<size_t>(row)]) << "another plane was selected";
+        }
+        // The next case opens a list of its own, in registration order.
+        if (list->presentingViewController())
+            close();
+    }
+}
+
 // The list closed before its sort ends goes at once: the sort to come holds nothing of it, and
 // finds nothing to apply its order to.
 TEST_F(KESTListViewControllerTest, AListClosedBeforeItsSortEndsGoesAndTheSortAppliesNothing)
@@ -835,4 +880,127 @@ TEST_F(KESTListViewControllerTest, AListClosedBeforeItsSortEndsGoesAndTheSortApp
     held.release();
     drainAll();
     EXPECT_TRUE(gone.expired());
+}
+
+// Random walks over the list with a sort pending: each turn of the run loop meets several events
+// (a finger put down on a row or lifted, a header tap, other planes shown, a turn of the tablet,
+// the pending sort finishing) before the list's queue runs. Once each turn has run, a plane
+// selected is one a finger went down on (the plane its row showed then), every row shows the
+// plane the list has at that place, and nothing threw. By default it walks its fixed seeds (11: a
+// finger put down on a row and lifted in the turn other planes were shown selected the plane the
+// new data put there); VX_APP_WALK_SEEDS=n walks n seeds from VX_APP_WALK_FIRST_SEED (1), as the
+// application's walks do.
+TEST_F(KESTListViewControllerTest, AWalkOfEventsOverAPendingSortSelectsOnlyPlanesTouched)
+{
+    std::vector<uint32_t> seeds = { 1, 2, 3, 4, 5, 6, 11 };
+    const uint32_t count = TestEnvironment::count("VX_APP_WALK_SEEDS", 0);
+    const uint32_t from = TestEnvironment::count("VX_APP_WALK_FIRST_SEED", 0);
+    if (count || from) {
+        uint32_t first = from ? from : 1;
+        seeds.clear();
+        for (uint32_t seed = first; seed < first + (count ? std::min(count, 100000u) : 4u); ++seed)
+            seeds.push_back(seed);
+    }
+    std::vector<TestPlane> planes = kPlanes;
+    for (int i = 0; i < 4; ++i)
+        planes.push_back({ NSString::stringWithFormat("40001%d", i), NSString::stringWithFormat("G-X%02d", i * 7),
+            50.5 + i * 0.3, -0.5 + i * 0.2, double(1000 + (i * 9173) % 40000) });
+    publish(planes);
+    const int32_t kSortable[] = { 0, 1, 5, 7 };
+    const UIDeviceOrientation kTurns[] = { UIDeviceOrientationPortrait, UIDeviceOrientationLandscapeLeft,
+        UIDeviceOrientationPortraitUpsideDown, UIDeviceOrientationLandscapeRight };
+    int selections = 0;
+    for (uint32_t seed : seeds) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::mt19937 random(seed);
+        auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+        if (auto marker = screen->selectedMarker())
+            screen->deselectAnnotation(marker);
+        open();
+        const auto all = list->gridContent();
+        std::set<std::string> touched;
+        std::unique_ptr<TouchSynthesis::Finger> finger;
+        std::unique_ptr<HeldSorts> held;
+        std::vector<std::string> events;
+        for (int turn = 0; turn < 14; ++turn) {
+            if (!list->presentingViewController())
+                open();
+            if (!held)
+                held = std::make_unique<HeldSorts>();
+            events.clear();
+            for (int event = 0, n = 1 + pick(4); event < n; ++event) {
+                switch (pick(6)) {
+                case 0: {
+                    if (finger)
+                        break;
+                    int32_t row = pick(static_cast<int>(list->sortedGridContent().size()));
+                    auto cell = list->gridView()->visibleCellAtColAndRow(
+                        1, LDataGridRow::rowWithRowIndexSectionIndex(row, 0));
+                    auto point = TouchSynthesis::pointInReach(cell);
+                    if (!point)
+                        break;
+                    touched.insert(list->sortedGridContent()[static_cast<size_t>(row)]->adshex());
+                    finger = std::make_unique<TouchSynthesis::Finger>(*point);
+                    events.push_back("finger down on row " + std::to_string(row));
+                    break;
+                }
+                case 1:
+                    finger = nullptr;
+                    events.push_back("finger up");
+                    break;
+                case 2: {
+                    int32_t column = kSortable[pick(4)];
+                    auto header = list->gridView()->visibleHeaderCellAtColIndex(static_cast<uint32_t>(column));
+                    if (TouchSynthesis::tapInReach(header))
+                        events.push_back("header tap " + std::to_string(column));
+                    break;
+                }
+                case 3: {
+                    std::vector<Ref<KESTPlane>> shown;
+                    for (const auto& plane : all) {
+                        if (pick(3) != 0)
+                            shown.push_back(plane);
+                    }
+                    list->setGridContent(shown);
+                    events.push_back("data reload of " + std::to_string(shown.size()));
+                    break;
+                }
+                case 4:
+                    UIApplicationHost::setDeviceOrientation(kTurns[pick(4)]);
+                    events.push_back("turn");
+                    break;
+                default:
+                    // The pending sort finishes: its order waits on the main queue for the turn.
+                    held = nullptr;
+                    dispatch_sync(KESTListViewController::sortQueue(), [] {});
+                    events.push_back("sort done");
+                    break;
+                }
+            }
+            SCOPED_TRACE(testing::Message() << "turn " << turn << ": " << testing::PrintToString(events));
+            scope.clock().advance(0.05);
+            drainAll();
+            if (auto selected = std::dynamic_pointer_cast<KESTPlane>(screen->selectedMarker())) {
+                ++selections;
+                ASSERT_TRUE(touched.count(selected->adshex())) << selected->reg() << " was selected, untouched";
+            }
+            if (!list->presentingViewController())
+                continue;
+            auto shown = list->sortedGridContent();
+            ASSERT_EQ(list->gridView()->numberOfRowsForSection(0), shown.size());
+            list->gridView()->layoutIfNeeded();
+            for (size_t row = 0; row < shown.size(); ++row)
+                ASSERT_EQ(cellText(1, static_cast<int32_t>(row)), shown[row]->reg()) << "row " << row;
+        }
+        finger = nullptr;
+        held = nullptr;
+        scope.clock().advance(1);
+        drainAll();
+        if (list->presentingViewController())
+            close();
+        UIApplicationHost::setDeviceOrientation(UIDeviceOrientationPortrait);
+        scope.clock().advance(1);
+        drainAll();
+    }
+    EXPECT_GT(selections, 0) << "no walk selected a plane";
 }
