@@ -298,13 +298,14 @@ int32_t LGridDataSourceDelegateManager::totalNumberOfSectionsInGrid()
         return m_totalNumberOfSectionsInGrid;
     if (!mayAskClient())
         return 0;
+    auto epoch = owner->reloadProgress().epoch();
     if (totalNumberOfColumnsInGrid() == 0) {
         setupPropertiesForEmptyGrid();
         return 0;
     }
-    // The client may have reloaded from inside its answer for the columns: its reload waits for
-    // the running one, which asks nothing more.
-    if (!mayAskClient())
+    // A client that reloaded from inside its answer for the columns is asked nothing more: its
+    // reload waits for the running one.
+    if (epoch.clientReloadedSince())
         return 0;
     int32_t count = 1;
     auto dataSource = this->dataSource();
@@ -790,9 +791,10 @@ void LGridDataSourceDelegateManager::exchangeRowStyleAtRowWithRowStyleAtRow(LGri
     // Either style may be asked of the client (a row's style is kept only while the row is
     // loaded), and a client reloading from inside its answer has numbered the rows by its new
     // data, whose styles its reload takes: nothing is exchanged then.
+    auto epoch = owner->reloadProgress().epoch();
     auto styleA = styleOfCellAtRow(a);
     auto styleB = styleOfCellAtRow(b);
-    if (!mayAskClient())
+    if (epoch.clientReloadedSince())
         return;
     m_rowStyles[std::make_pair(b.section, b.index)] = styleA;
     m_rowStyles[std::make_pair(a.section, a.index)] = styleB;

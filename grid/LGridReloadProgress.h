@@ -46,9 +46,6 @@ public:
     [[nodiscard]] LGridNestedScope reloadStarted() { return LGridNestedScope(m_running); }
 
     bool reloading() const { return m_running > 0; }
-    // A scroll's step of the window, which loads the lines coming into sight, or a reload of
-    // lines runs while the returned scope lives.
-    [[nodiscard]] LGridNestedScope windowStepStarted() { return LGridNestedScope(m_windowSteps); }
     // The grid reports an edit's end while the returned scope lives.
     [[nodiscard]] LGridNestedScope editReportStarted() { return LGridNestedScope(m_editReports); }
     // Whether the grid is reporting an edit's end.
@@ -64,10 +61,10 @@ public:
     // from inside the grid's operation.
     bool callingClient() const { return m_callOuts > 0; }
     // Whether the grid is busy, so that a client reload asked for now waits: an operation, a
-    // call-out, a reload, a window step or an edit's report runs.
+    // call-out, a reload or an edit's report runs.
     bool clientReloadMustWait() const
     {
-        return m_running > 0 || m_windowSteps > 0 || m_editReports > 0 || m_callOuts > 0 || m_operations > 0;
+        return m_running > 0 || m_editReports > 0 || m_callOuts > 0 || m_operations > 0;
     }
 
     // The client asked for a reload while the grid is busy: it runs in its turn among the calls
@@ -100,7 +97,6 @@ public:
 private:
     uint64_t m_clientReloads { 0 };
     uint32_t m_running { 0 };
-    uint32_t m_windowSteps { 0 };
     uint32_t m_editReports { 0 };
     uint32_t m_callOuts { 0 };
     uint32_t m_operations { 0 };

@@ -185,7 +185,6 @@ void LatticeGrid::stepWindowToContentOffset()
 {
     // A client reloading from inside its answer for a cell the step loads waits for the step to
     // end; meanwhile the step asks the client nothing more.
-    auto stepping = m_reloadProgress.windowStepStarted();
     auto scrollStep = m_scrollPosition.windowStepStarted();
     bool animations = UIView::areAnimationsEnabled();
     UIView::setAnimationsEnabled(false);

@@ -204,7 +204,6 @@ void LatticeGrid::addLineAt(WindowAxis axis, WindowEdge edge, LGridRow line)
     // until the line is in (run at once, it would rebuild the window this goes on inserting into,
     // past its new end), and then runs.
     auto operation = this->operation();
-    auto adding = m_reloadProgress.windowStepStarted();
     addLineAtNow(axis, edge, line);
 }
 

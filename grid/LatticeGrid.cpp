@@ -305,7 +305,6 @@ void LatticeGrid::redrawLines(const std::function<void()>& redraw)
     // the sizes the old data gave.
     auto operation = this->operation();
     {
-        auto redrawing = m_reloadProgress.windowStepStarted();
         auto scrollWaits = m_scrollPosition.windowStepStarted();
         redraw();
     }
@@ -494,7 +493,7 @@ bool LatticeGrid::sectionAtIndexIsCollapsed(uint32_t index)
     // answer is what the grid shows. An index of the client's new data that the grid does not show
     // is no error (a collapse or an expansion of it waits for the reload): the grid shows no such
     // section collapsed. So while a reload runs (a client asking from inside news the reload tells
-    // before it takes the new counts, an edit's end or a deselection) or a window step does: a
+    // before it takes the new counts, an edit's end or a deselection) or another operation does: a
     // toggle waits for it then, and its index is checked once it has ended.
     if ((!mayAskClient() || m_reloadProgress.clientReloadMustWait()) && !sectionIsValidWithIndex(index))
         return false;

@@ -765,8 +765,7 @@ public:
 private:
     // One reload (a client reload, or a layout pass when `internal`), which reloadInternal runs.
     void reloadOnce(bool internal);
-    // Runs the client reloads and the calls that waited for a reload or a window step, once
-    // neither runs.
+    // Runs the client reloads and the calls that waited for the grid's operation, once none runs.
     void runWaitingClientReload();
     // A call the client asks for while the grid is busy waits for the grid's operation to end.
     void holdClientCall(std::function<void()> call);
