@@ -20,7 +20,7 @@
 // for the system's large pages, a slab each: a launch makes every plane of its first answer at
 // once in memory the process never had, and on a virtual machine each small page touched afresh
 // cost 7-27 us (2026-12-18), a hundred thousand planes some 5,000 of them; on large pages the same
-// planes take about ten faults. The advice is for this mapping alone, which the pool owns.
+// planes take about a dozen faults. The advice is for this mapping alone, which the pool owns.
 //
 // Any thread. Under the address sanitizer a block in the free list is poisoned, so a stale
 // pointer's use is reported as the heap's would be.
