@@ -454,10 +454,11 @@ void LatticeGrid::lineSizeChangedBy(WindowAxis axis, LGridRow line, double delta
     bool rows = axis == WindowAxis::Rows;
     auto by = static_cast<float>(delta);
     // Each cell moves once, however many times the row stores list it. A held line's cells stay
-    // under the finger along the drag and follow the lines' sizes across it.
+    // under the finger along the drag and follow the lines' sizes across it (a held column's cell
+    // in an empty section's placeholder row is carried by no finger: it moves as any other).
     std::set<LGridCell*> moved;
     auto heldAlong = [&](const Ref<LGridCoord>& coord) {
-        return rows ? m_lineDrag.holdsRow(coord->row()) : m_lineDrag.holdsColumn(coord->column());
+        return cellIsHeld(coord->column(), coord->row()) && m_lineDrag.holdsRow(coord->row()) == rows;
     };
     for (const auto& section : m_dataSourceDelegateManager->sectionsHoldingRows()) {
         if (rows && section->index() < line.section)
