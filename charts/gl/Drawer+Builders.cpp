@@ -1,5 +1,6 @@
 #include "charts/gl/Drawer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,6 +20,11 @@ Colour4f mix(Colour4f main, float f, const Colour4f* ramp)
         return { f * main.red, f * main.green, f * main.blue, f * main.alpha };
     return { f * main.red + (1 - f) * ramp->red, f * main.green + (1 - f) * ramp->green,
         f * main.blue + (1 - f) * ramp->blue, f * main.alpha + (1 - f) * ramp->alpha };
+}
+
+bool isClear(Colour4f colour)
+{
+    return colour.alpha == 0;
 }
 
 // Whether every vertex's alpha (the colour's fourth float, 24 bytes in) is 0.
@@ -278,6 +284,24 @@ void Drawer::addHorizontalFill(const float* points, const SeriesHandleRef& serie
     const uint32_t n = size > 0 ? static_cast<uint32_t>(size) / 2 : 0;
     const auto d = static_cast<uint32_t>(fillDirection == 0 ? 0 : 1);
     auto c = [&](uint32_t i) { return points[2 * i + d]; };
+    // Segments per piece: 6 indices each; a later batch starts again at its predecessor's last
+    // point, so the area has no gap.
+    const uint32_t segmentsPerBatch = kMaxDrawIndices / 6;
+    const uint32_t segments = n >= 2 ? n - 1 : 0;
+
+    // Every vertex would be clear (a line series whose style shows no area): its pieces are kept
+    // under their ids, hidden and without vertices, as a thin line's wide form is.
+    if (isClear(colour) && isClear(colourBelow) && (!hasGradient || isClear(gradient))
+        && (!hasGradientBelow || isClear(gradientBelow))) {
+        uint32_t first = 0;
+        do {
+            uint32_t count = std::min(segments - first, segmentsPerBatch);
+            addHiddenPiece(
+                series, idCounter, RenderDataType::Flat, GL_TRIANGLES, count > 0, 0, 0, nullptr, translation);
+            first += count;
+        } while (first < segments);
+        return;
+    }
 
     std::vector<Colour4f> colours;
     if (gradientFill) {
@@ -311,10 +335,6 @@ void Drawer::addHorizontalFill(const float* points, const SeriesHandleRef& serie
     const Colour4f footAbove = hasGradient ? gradient : kClear;
     const Colour4f footBelow = hasGradientBelow ? gradientBelow : kClear;
 
-    // Segments per piece: 6 indices each; a later batch starts again at its predecessor's last
-    // point, so the area has no gap.
-    const uint32_t segmentsPerBatch = kMaxDrawIndices / 6;
-    const uint32_t segments = n >= 2 ? n - 1 : 0;
     uint32_t firstSegment = 0;
     do {
         uint32_t count = std::min(segments - firstSegment, segmentsPerBatch);
@@ -419,6 +439,15 @@ void Drawer::addDataPoints(const float* points, const SeriesHandleRef& series, i
     const uint32_t n = size > 0 ? static_cast<uint32_t>(size) / 2 : 0;
     const auto d = static_cast<uint32_t>(fillDirection == 0 ? 0 : 1);
     const GLuint disc = m_resources->texture(TextureKind::DiscSprite);
+    // Clear markers of the built-in disc (a series whose style shows no points) make one piece
+    // whose every vertex is clear: it is kept hidden, without vertices. Images keep their pieces,
+    // one per run of an image.
+    const bool images = textures && std::any_of(textures, textures + n, [](GLuint texture) { return texture != 0; });
+    if (isClear(colour) && isClear(colourBelow) && !images) {
+        addHiddenPiece(
+            series, idCounter, RenderDataType::SizedPoints, GL_POINTS, n > 0, 2 * radius, disc, nullptr, translation);
+        return;
+    }
     std::vector<Sprite> sprites(n);
     for (uint32_t i = 0; i < n; ++i) {
         GLuint texture = textures && textures[i] != 0 ? textures[i] : disc;

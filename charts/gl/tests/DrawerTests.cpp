@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 using namespace LChartGL;
 
@@ -453,4 +454,59 @@ TEST_F(DrawerTest, TheHiddenFormOfALineIsKeptButNotDrawn)
     EXPECT_EQ(m_recorder.callsTo({ "DrawArrays", "DrawElements" }),
         std::vector<std::string> { GLCallRecorder::format("DrawArrays", GL_LINE_STRIP, 0, 3) });
     EXPECT_TRUE(pieces(handle, RenderDataType::WideLine)[0].invisible);
+}
+
+TEST_F(DrawerTest, AllClearFillsAndMarkersAreKeptHiddenWithoutVertices)
+{
+    // A line series' markers and area are built for every bin even when its style shows neither:
+    // all clear, they are kept under their ids hidden, as a thin line's wide form is, with no
+    // vertices to build, upload or check; shown again, they take their vertices back.
+    const float points[] = { 0, 1, 1, -2, 2, 1 };
+    struct Case {
+        const char* name;
+        RenderDataType type;
+        std::function<void(Drawer&, const SeriesHandleRef&, int32_t*, int32_t, Colour4f, Colour4f)> build;
+    };
+    const Case cases[] = {
+        { "markers", RenderDataType::SizedPoints,
+            [&](Drawer& drawer, const SeriesHandleRef& handle, int32_t* counter, int32_t size, Colour4f above,
+                Colour4f below) {
+                drawer.addDataPoints(
+                    points, handle, counter, nullptr, size, above, below, 4, nullptr, 0, 1, kIdentityTranslation);
+            } },
+        { "area", RenderDataType::Flat,
+            [&](Drawer& drawer, const SeriesHandleRef& handle, int32_t* counter, int32_t size, Colour4f above,
+                Colour4f below) {
+                drawer.addHorizontalFill(points, handle, counter, size, above, below, kNone, kNone, false, false, 0, 2,
+                    2, 1, false, kIdentityTranslation);
+            } },
+        { "area with a clear gradient", RenderDataType::Flat,
+            [&](Drawer& drawer, const SeriesHandleRef& handle, int32_t* counter, int32_t size, Colour4f above,
+                Colour4f below) {
+                drawer.addHorizontalFill(points, handle, counter, size, above, below, kNone, kNone, true, true, 0, 2, 2,
+                    1, true, kIdentityTranslation);
+            } },
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto handle = series(index++);
+        for (bool shown : { true, false, true, false }) {
+            SCOPED_TRACE(shown ? "shown" : "clear");
+            int32_t counter = 0;
+            const float depthBefore = m_drawer.depth();
+            c.build(m_drawer, handle, &counter, 6, shown ? kRed : kNone, shown ? kBlue : kNone);
+            EXPECT_EQ(counter, 1);
+            // The same depth steps either way, so what is drawn after lies where it did.
+            EXPECT_FLOAT_EQ(m_drawer.depth(), depthBefore * 0.998f);
+            const auto& stored = pieces(handle, c.type);
+            ASSERT_EQ(stored.size(), 1u);
+            EXPECT_EQ(stored[0].invisible, !shown);
+            EXPECT_EQ(stored[0].vertices == nullptr, !shown);
+        }
+        // Clear with too few points to draw: the piece goes, as an empty visible one does.
+        int32_t counter = 0;
+        c.build(m_drawer, handle, &counter, c.type == RenderDataType::Flat ? 2 : 0, kNone, kNone);
+        EXPECT_TRUE(pieces(handle, c.type).empty());
+    }
 }
