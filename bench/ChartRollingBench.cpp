@@ -6,6 +6,8 @@
 // frame after it. Run by hand: build/bench/chart_rolling. The times are CPU times of the calling
 // thread, the main thread: the rasteriser's threads draw beside it.
 
+#include "charts/LChartAxis.h"
+#include "charts/LChartColumnSeries.h"
 #include "charts/LChartDataLoader.h"
 #include "charts/LChartDataPoint.h"
 #include "charts/LChartDataSeries.h"
@@ -53,14 +55,17 @@ double valueAt(int64_t index)
 // point at index i of the window is the window's first plus i.
 class RollingSource final : public LChartDatasource {
 public:
-    explicit RollingSource(int32_t count)
+    explicit RollingSource(int32_t count, bool columns = false)
         : m_count(count)
+        , m_columns(columns)
     {
     }
     void roll(int32_t by) { m_first += by; }
     int32_t numberOfSeriesInSChart(LChartLoaderHost&) override { return 1; }
     Ref<LChartLoadableSeries> sChartSeriesAtIndex(LChartLoaderHost&, int32_t) override
     {
+        if (m_columns)
+            return LChartColumnSeries::init();
         return LChartLineSeries::init();
     }
     int32_t sChartNumberOfDataPointsForSeriesAtIndex(LChartLoaderHost&, int32_t) override { return m_count; }
@@ -74,13 +79,14 @@ public:
 
 private:
     int32_t m_count;
+    bool m_columns;
     int64_t m_first { 0 };
 };
 
 // A chart of the rolling source in a key window on a virtual clock, loaded and drawn once.
 struct ShownWindow {
-    explicit ShownWindow(int32_t count, bool background = false)
-        : source(count)
+    explicit ShownWindow(int32_t count, bool background = false, bool columns = false)
+        : source(count, columns)
     {
         preferSoftwareRendering();
         UIApplicationHost::resetForTesting();
@@ -235,36 +241,77 @@ void BM_RollingWindowAppendPlain(benchmark::State& state)
     }
 }
 
-// Tells when a load was swapped in and when a frame was drawn after it.
+// The columns' slots of a column series rolled on 17 points a frame, after the data loader's
+// append: (points in the window, 1 for the axis' update by the places added and dropped or 0 for
+// the plain way, every place of every column series sorted again and the spacing found between
+// each pair of neighbours printed with six decimals). Timed alone, in the main thread's CPU time.
+void BM_ColumnWindowSlots(benchmark::State& state)
+{
+    ShownWindow shown(static_cast<int32_t>(state.range(0)), false, true);
+    const bool plain = state.range(1) == 0;
+    auto& series = *shown.chart->series().front();
+    auto* x = shown.chart->xAxis();
+    auto* y = shown.chart->yAxis();
+    Ref<LChartLoadableSeries> loadable = shown.chart->series().front();
+    auto columns = std::dynamic_pointer_cast<LChartAxisSeries>(shown.chart->series().front());
+    const std::vector<Ref<LChartAxisSeries>> all { columns };
+    for (auto _ : state) {
+        shown.source.roll(kPerFrame);
+        auto loader = LChartDataLoader::initWithChartDatasourceErrorHandler(
+            shown.chart.get(), &shown.source, series.errorHandler());
+        std::vector<Ref<LChartInternalDataPoint>> dropped;
+        auto added = loader->appendDataPointsToSeriesWithIndexNumberOfPointsToRemoveFromStartXAxisYAxis(
+            kPerFrame, loadable, 0, kPerFrame, *x, *y, &dropped);
+        series.clearInvalidBins();
+        const double start = threadCpuMs();
+        if (plain)
+            x->recalculateBarColumns(all);
+        else
+            x->updateBarColumnsAfterAppend(all, *columns, added, dropped);
+        state.SetIterationTime((threadCpuMs() - start) / 1e3);
+        benchmark::DoNotOptimize(x->barColSpacing());
+    }
+}
+
+// Tells when a load was swapped in and when a frame was drawn after it. The plain way holds the
+// series a reload replaces until the swap-in has told it, so their points are freed there, on
+// the main thread, as they were before the chart let them go on its loading queue.
 class LoadWatcher final : public LChartDelegate {
 public:
     bool swappedIn { false };
     bool drawn { false };
+    std::vector<Ref<LChartSeries>> replaced;
     void sChartDidFinishLoadingData(LatticeChart&) override
     {
         swappedIn = true;
         drawn = false;
+        replaced.clear();
     }
     void sChartRenderFinished(LatticeChart&) override { drawn = true; }
 };
 
 // A reload of the shown window read on the loading queue: the main thread's CPU time in the
 // run-loop pass that swaps the load in, and from there to the end of the first frame drawn after
-// it: (points). The goal: both within 16 ms at 100,000 points.
+// it: (points, 1 the chart's way or 0 the plain way). The goal: both within 16 ms at 100,000
+// points.
 //
-// 2026-12-18, every core, load 30-40, medians of 5 reloads: 100,000 points, swap-in 32.4 ms and
-// first frame 47.9 ms (35.0 and 54.7 ms before the bin before a bin was found by halving the
-// bins' keys); 1,000,000 points, 433 and 698 ms. The swap-in is the old series' points freed, the
-// first frame every bin's pieces built again. Letting the old points go on the loading queue took
-// the swap-in to 0.2 ms and the first frame to 85.7 ms: not kept.
+// 2026-12-18 14:22, every core, load 21-25, medians of 5 reloads: the chart's way (the replaced
+// series' points let go on the loading queue after the first frame, clear areas and markers not
+// built) 0.12 and 40.6 ms at 100,000 points, 0.16 and 521 ms at 1,000,000; the plain way (the
+// old series freed at the swap-in) 27.1 and 25.8 ms, 392 and 280 ms. The first frame is slower
+// while the old points are still held, whichever thread frees them; the two passes follow one
+// another, and their sum is the smaller the chart's way.
 void BM_BackgroundReloadSwapIn(benchmark::State& state)
 {
     ShownWindow shown(static_cast<int32_t>(state.range(0)), true);
     LoadWatcher watcher;
     shown.chart->setChartDelegate(&watcher);
     double swapIn = 0, firstFrame = 0, slowestSwapIn = 0, slowestFrame = 0;
+    const bool plain = state.range(1) == 0;
     for (auto _ : state) {
         watcher.swappedIn = watcher.drawn = false;
+        if (plain)
+            watcher.replaced = shown.chart->series();
         shown.chart->reloadData();
         shown.chart->setNeedsLayout();
         double pass = 0;
@@ -296,10 +343,17 @@ void BM_BackgroundReloadSwapIn(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_BackgroundReloadSwapIn)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BackgroundReloadSwapIn)
+    ->ArgsProduct({ { 100000, 1000000 }, { 1, 0 } })
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(BM_RollingWindowFrame)
     ->ArgsProduct({ { 10000, 100000, 1000000 }, { 1, 0 } })
     ->Unit(benchmark::kMillisecond)
     ->Iterations(300);
+BENCHMARK(BM_ColumnWindowSlots)
+    ->ArgsProduct({ { 10000, 100000, 1000000 }, { 1, 0 } })
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(BM_RollingWindowAppend)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RollingWindowAppendPlain)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 CGRect LChartAxisHostGLFrame(const LChartAxisHost* chart)
 {
@@ -169,9 +171,90 @@ void LChartAxis::mapCoordinatesForBarColumnChartDataPointInSeries(
     }
 }
 
+namespace {
+
+// Whether two places print differently with six decimals: places closer than that share a slot.
+bool printDifferently(double a, double b)
+{
+    if (a == b)
+        return false;
+    // Rounding to a millionth moves a place by half of one at most.
+    if (std::fabs(a - b) > 2e-6)
+        return true;
+    char first[64], second[64];
+    std::snprintf(first, sizeof first, "%f", a);
+    std::snprintf(second, sizeof second, "%f", b);
+    return std::strcmp(first, second) != 0;
+}
+
+} // namespace
+
+void LChartAxis::BarColumnPlaces::add(double place, const Value& value)
+{
+    auto at = places.emplace(place, value);
+    auto next = std::next(at);
+    const bool hasPrevious = at != places.begin(), hasNext = next != places.end();
+    auto previous = hasPrevious ? std::prev(at) : places.end();
+    if (hasPrevious && hasNext && printDifferently(previous->first, next->first))
+        gaps.erase(gaps.find(next->first - previous->first));
+    if (hasPrevious && printDifferently(previous->first, place))
+        gaps.insert(place - previous->first);
+    if (hasNext && printDifferently(place, next->first))
+        gaps.insert(next->first - place);
+}
+
+bool LChartAxis::BarColumnPlaces::drop(double place)
+{
+    auto at = places.find(place);
+    if (at == places.end())
+        return false;
+    auto next = std::next(at);
+    const bool hasPrevious = at != places.begin(), hasNext = next != places.end();
+    auto previous = hasPrevious ? std::prev(at) : places.end();
+    auto forget = [this](double gap) {
+        auto found = gaps.find(gap);
+        if (found == gaps.end())
+            return false;
+        gaps.erase(found);
+        return true;
+    };
+    if (hasPrevious && printDifferently(previous->first, place) && !forget(place - previous->first))
+        return false;
+    if (hasNext && printDifferently(place, next->first) && !forget(next->first - place))
+        return false;
+    if (hasPrevious && hasNext && printDifferently(previous->first, next->first))
+        gaps.insert(next->first - previous->first);
+    places.erase(at);
+    return true;
+}
+
+std::vector<const void*> LChartAxis::barColumnSources(
+    const std::vector<Ref<LChartAxisSeries>>& series, size_t* points) const
+{
+    std::vector<const void*> sources;
+    *points = 0;
+    for (const auto& s : series) {
+        if (!s || !s->isBarColumnSeries() || s->orientation() != m_axisOrientation || !s->dataSeries())
+            continue;
+        sources.push_back(s->dataSeries());
+        *points += s->dataSeries()->dataPoints().size();
+    }
+    return sources;
+}
+
+void LChartAxis::takeBarColumnsFromPlaces()
+{
+    const auto& places = m_barColumnPlaces->places;
+    m_barColMin = places.empty() ? Value() : places.begin()->second;
+    m_barColMax = places.empty() ? Value() : places.rbegin()->second;
+    m_barColSpacing = m_barColumnPlaces->gaps.empty() ? 0 : *m_barColumnPlaces->gaps.begin();
+    m_recalculateBarColumnsRequired = false;
+}
+
 void LChartAxis::recalculateBarColumns(const std::vector<Ref<LChartAxisSeries>>& series)
 {
     m_barColSpacing = 0;
+    m_barColumnPlaces = nullptr;
     if (series.empty())
         return;
     std::vector<Ref<LChartInternalDataPoint>> points;
@@ -182,25 +265,60 @@ void LChartAxis::recalculateBarColumns(const std::vector<Ref<LChartAxisSeries>>&
         points.insert(points.end(), own.begin(), own.end());
     }
     sortDataIfRequired(points);
-    bool vertical = m_axisOrientation != 0;
-    auto valueOf = [vertical](const LChartInternalDataPoint& p) { return vertical ? p.yValue() : p.xValue(); };
-    if (!points.empty()) {
-        m_barColMin = valueOf(*points.front());
-        m_barColMax = valueOf(*points.back());
-    }
-    bool spacingFound = false;
-    for (size_t i = 0; i + 1 < points.size(); ++i) {
-        double current = valueOf(*points[i]).doubleValue();
-        double next = valueOf(*points[i + 1]).doubleValue();
-        if (NSString::stringWithFormat("%f", current) == NSString::stringWithFormat("%f", next))
+    auto read = std::make_unique<BarColumnPlaces>();
+    size_t counted = 0;
+    read->from = barColumnSources(series, &counted);
+    const bool vertical = m_axisOrientation != 0;
+    const double* last = nullptr;
+    for (const auto& point : points) {
+        const Value& value = vertical ? point->yValue() : point->xValue();
+        // A place that is not a number has no slot; the places then never add up to the
+        // points, and every append reads them whole.
+        if (!std::isfinite(value.doubleValue()))
             continue;
-        double d = std::fabs(next - current);
-        if (!spacingFound || d < m_barColSpacing) {
-            m_barColSpacing = d;
-            spacingFound = true;
+        auto at = read->places.emplace_hint(read->places.end(), value.doubleValue(), value);
+        if (last && printDifferently(*last, at->first))
+            read->gaps.insert(at->first - *last);
+        last = &at->first;
+    }
+    m_barColumnPlaces = std::move(read);
+    takeBarColumnsFromPlaces();
+}
+
+bool LChartAxis::updateBarColumnsAfterAppend(const std::vector<Ref<LChartAxisSeries>>& series,
+    const LChartAxisSeries& changed, const std::vector<Ref<LChartInternalDataPoint>>& added,
+    const std::vector<Ref<LChartInternalDataPoint>>& dropped)
+{
+    const double spacing = m_barColSpacing;
+    const Value first = m_barColMin, last = m_barColMax;
+    auto moved
+        = [&] { return m_barColSpacing != spacing || !m_barColMin.isEqual(first) || !m_barColMax.isEqual(last); };
+    size_t held = 0;
+    const bool along = changed.isBarColumnSeries() && changed.orientation() == m_axisOrientation;
+    // The places read last must be those of the same series, less the dropped and plus the
+    // added ones of the changed series; else (series loaded, added or changed otherwise since)
+    // they are read again whole.
+    if (!m_barColumnPlaces || barColumnSources(series, &held) != m_barColumnPlaces->from
+        || held != m_barColumnPlaces->places.size() + (along ? added.size() : 0) - (along ? dropped.size() : 0)) {
+        recalculateBarColumns(series);
+        return moved();
+    }
+    if (!along)
+        return false;
+    const bool vertical = m_axisOrientation != 0;
+    for (const auto& point : dropped) {
+        if (!m_barColumnPlaces->drop((vertical ? point->yValue() : point->xValue()).doubleValue())) {
+            recalculateBarColumns(series);
+            return moved();
         }
     }
-    m_recalculateBarColumnsRequired = false;
+    for (const auto& point : added) {
+        const Value& value = vertical ? point->yValue() : point->xValue();
+        if (std::isfinite(value.doubleValue()))
+            m_barColumnPlaces->add(value.doubleValue(), value);
+    }
+    takeBarColumnsFromPlaces();
+    return moved();
 }
 
 void LChartAxis::configureBarColumnsWithMinWithMax(double spacing, const Value& min, const Value& max)

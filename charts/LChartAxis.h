@@ -5,7 +5,10 @@
 #include "foundation/Value.h"
 #include "graphics/CGGeometry.h"
 
+#include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class LChartAxisStyle;
@@ -228,7 +231,16 @@ public:
     Value offsetForSeries(const LChartAxisSeries& series) const;
     void mapCoordinatesForDataPointInSeries(LChartInternalDataPoint& point, const LChartAxisSeries& series);
     void mapCoordinatesForBarColumnChartDataPointInSeries(LChartInternalDataPoint& point, LChartAxisSeries& series);
+    // The bars' and columns' slots (the smallest spacing between neighbouring places of every
+    // bar or column series of the axis' orientation, places that print alike with six decimals
+    // sharing one, and the first and last place) read from every point of `series`.
     void recalculateBarColumns(const std::vector<Ref<LChartAxisSeries>>& series);
+    // The slots after points were appended to and dropped from the start of one of `series`:
+    // updated by the places added and dropped alone, or read whole when the axis last read them
+    // from other series or points. True when they moved, so that every bar stands elsewhere.
+    bool updateBarColumnsAfterAppend(const std::vector<Ref<LChartAxisSeries>>& series, const LChartAxisSeries& changed,
+        const std::vector<Ref<LChartInternalDataPoint>>& added,
+        const std::vector<Ref<LChartInternalDataPoint>>& dropped);
     void configureBarColumnsWithMinWithMax(double spacing, const Value& min, const Value& max);
     double barColSpacing() const { return m_barColSpacing; }
     void setBarColSpacing(double spacing) { m_barColSpacing = spacing; }
@@ -538,6 +550,19 @@ protected:
     Value m_axisPositionValue;
     Value m_barColMin;
     Value m_barColMax;
+    // The places the slots were last read from, in order, with the gaps between neighbours
+    // that print differently, and the series they were read from (their data and point counts).
+    struct BarColumnPlaces {
+        std::multimap<double, Value> places;
+        std::multiset<double> gaps;
+        std::vector<const void*> from;
+        void add(double place, const Value& value);
+        bool drop(double place);
+    };
+    std::unique_ptr<BarColumnPlaces> m_barColumnPlaces;
+    // The bar and column series of `series` along this axis, by their data series.
+    std::vector<const void*> barColumnSources(const std::vector<Ref<LChartAxisSeries>>& series, size_t* points) const;
+    void takeBarColumnsFromPlaces();
     std::string m_axisKey;
     double m_barColSpacing { 0 };
     Ref<LChartRange> m_axisRangeInternal;

@@ -351,7 +351,7 @@ void LChartDataLoader::initialiseDataRangesFromDataSeries(const LChartDataSeries
 std::vector<Ref<LChartInternalDataPoint>>
 LChartDataLoader::appendDataPointsToSeriesWithIndexNumberOfPointsToRemoveFromStartXAxisYAxis(int32_t count,
     const Ref<LChartLoadableSeries>& series, int32_t seriesIndex, int32_t removeFromStart, LChartAxis& xAxis,
-    LChartAxis& yAxis)
+    LChartAxis& yAxis, std::vector<Ref<LChartInternalDataPoint>>* dropped)
 {
     std::vector<Ref<LChartInternalDataPoint>> added;
     LChartDataSeries* data = series->dataSeries();
@@ -359,8 +359,11 @@ LChartDataLoader::appendDataPointsToSeriesWithIndexNumberOfPointsToRemoveFromSta
         return added;
     // The series keeps its extremes as points come and go: what this costs grows with the
     // points appended and dropped, not with those held.
-    if (removeFromStart > 0)
-        series->removeDataPointsFromStart(removeFromStart);
+    if (removeFromStart > 0) {
+        auto removed = series->removeDataPointsFromStart(removeFromStart);
+        if (dropped)
+            *dropped = std::move(removed);
+    }
     data->updateRangesFromDataPoints();
     initialiseDataRangesFromDataSeries(*data);
     int32_t total = m_datasource->sChartNumberOfDataPointsForSeriesAtIndex(*m_chart, seriesIndex);

@@ -49,11 +49,11 @@ public:
     // series on it before filling any: a point is placed through skips that already cover every
     // series on its axis, whichever series comes first. What the chart's full load runs.
     void populateChartSeriesWithAxesForPoints(const std::vector<SeriesToFill>& list);
-    // The internal points added.
+    // The internal points added; the points dropped from the start go to `dropped` when given.
     std::vector<Ref<LChartInternalDataPoint>>
     appendDataPointsToSeriesWithIndexNumberOfPointsToRemoveFromStartXAxisYAxis(int32_t count,
         const Ref<LChartLoadableSeries>& series, int32_t seriesIndex, int32_t removeFromStart, LChartAxis& xAxis,
-        LChartAxis& yAxis);
+        LChartAxis& yAxis, std::vector<Ref<LChartInternalDataPoint>>* dropped = nullptr);
     Ref<LChartInternalDataPoint> addChartDataPointToChartSeriesWithIndexAtDataIndexXAxisYAxis(
         const Ref<LChartData>& point, const Ref<LChartLoadableSeries>& series, int32_t seriesIndex, int32_t pointIndex,
         LChartAxis& xAxis, LChartAxis& yAxis);

@@ -33,6 +33,15 @@ LChartSeries::~LChartSeries()
         m_exitAnimation->setSeries(nullptr);
 }
 
+LChartSeries::HeldData LChartSeries::takeData()
+{
+    HeldData held { m_dataSeries, m_dataBins, m_invalidBins };
+    m_dataSeries = LChartDataSeries::initWithErrorHandler(m_errorHandler);
+    m_dataBins = LChartOrderedDictionary::dictionary();
+    m_invalidBins = LChartMutableOrderedSet::orderedSet();
+    return held;
+}
+
 void LChartSeries::initSeries(std::shared_ptr<LChartErrorHandler> errorHandler)
 {
     m_errorHandler

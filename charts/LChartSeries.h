@@ -102,6 +102,15 @@ public:
     void calcMinMax();
     const LChartOrderedDictionary& dataBins() const override;
     const Ref<LChartMutableOrderedSet>& invalidBins() const { return m_invalidBins; }
+    // The series' points and bins, taken out of a series that is about to go so that they can
+    // be let go elsewhere: a chart lets a replaced series' points go on its loading queue, off
+    // the main thread. The series keeps empty ones.
+    struct HeldData {
+        Ref<LChartDataSeries> points;
+        Ref<LChartOrderedDictionary> bins;
+        Ref<LChartMutableOrderedSet> invalidBins;
+    };
+    HeldData takeData();
     void invalidateBin(const Ref<LChartSeriesDataBin>& bin);
     void invalidateBinContainingDataPoint(const LChartInternalDataPoint& point);
     void invalidateAllBins();

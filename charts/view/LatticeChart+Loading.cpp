@@ -223,7 +223,7 @@ void LatticeChart::queueLoad(bool readInBackground)
     });
 }
 
-void LatticeChart::finishLoad(LoadResult& result, const LoadSnapshot& snapshot)
+void LatticeChart::finishLoad(LoadResult& result, LoadSnapshot& snapshot)
 {
     // A load run in the layout pass itself is not counted: none is queued then.
     if (m_loadsQueued > 0)
@@ -232,9 +232,12 @@ void LatticeChart::finishLoad(LoadResult& result, const LoadSnapshot& snapshot)
     // points were placed by axes (or copies of axes) the chart no longer draws with: the load is
     // dropped and read again.
     const bool stale = loadIsStale(result, snapshot);
+    snapshot.shown.clear();
     if (!stale) {
         m_isRadial = result.radial;
+        std::vector<Ref<LChartSeries>> replaced = m_series;
         updateChartWithNewChartSeriesNewSeriesGroups(result.entries, result.groups);
+        letGoOfReplacedSeries(std::move(replaced));
     }
     const bool missed = m_announcements != snapshot.announcements;
     if (result.sourceChanged)
@@ -251,6 +254,34 @@ void LatticeChart::finishLoad(LoadResult& result, const LoadSnapshot& snapshot)
             setNeedsLayout();
         }
     }
+}
+
+void LatticeChart::letGoOfReplacedSeries(std::vector<Ref<LChartSeries>> replaced)
+{
+    // Nothing on the main thread reads a series held by `replaced` alone, nor its points and
+    // bins: they are taken out of it here and freed on the loading queue once the frame after
+    // this swap-in has been drawn (freed before it, they cost that frame more than they spare
+    // it), while the series itself, whose animations and styles the main thread may share, goes
+    // here. What an earlier swap-in left (no frame drawn since) goes to the queue now.
+    sendReplacedDataToTheLoadingQueue();
+    auto points = std::make_shared<std::vector<LChartSeries::HeldData>>();
+    for (auto& series : replaced) {
+        if (series.use_count() == 1)
+            points->push_back(series->takeData());
+        series.reset();
+    }
+    if (!points->empty())
+        m_replacedData = std::move(points);
+}
+
+void LatticeChart::sendReplacedDataToTheLoadingQueue()
+{
+    if (!m_replacedData)
+        return;
+    // Cleared inside the block, so the points are freed on the queue whichever thread lets the
+    // block itself go.
+    dispatch_async(m_loadingDataQueue, [points = std::move(m_replacedData)] { points->clear(); });
+    m_replacedData = nullptr;
 }
 
 void LatticeChart::setDatasource(LChartDatasource* datasource)
@@ -319,9 +350,10 @@ void LatticeChart::appendAnnouncedData()
             return;
         }
         auto loader = LChartDataLoader::initWithChartDatasourceErrorHandler(this, m_datasource, series->errorHandler());
+        std::vector<Ref<LChartInternalDataPoint>> dropped;
         auto points = loader->appendDataPointsToSeriesWithIndexNumberOfPointsToRemoveFromStartXAxisYAxis(
             series->numberOfNewDataPoints(), series, static_cast<int32_t>(i), series->numberOfPointsToRemoveFromStart(),
-            *x, *y);
+            *x, *y, &dropped);
         series->clearAppendFlags();
         std::vector<Ref<LChartAxisSeries>> all;
         for (const auto& each : m_series)
@@ -332,8 +364,11 @@ void LatticeChart::appendAnnouncedData()
                 const auto& members = group->groupedSeries();
                 if (std::find(members.begin(), members.end(), Ref<LChartGroupedSeries>(cartesian)) == members.end())
                     continue;
-                group->xAxis()->recalculateBarColumns(all);
-                group->yAxis()->recalculateBarColumns(all);
+                // The bars' slots follow the places added and dropped; when they move, every bar
+                // and column on the axis stands elsewhere and is placed again.
+                for (LChartAxis* axis : { group->xAxis().get(), group->yAxis().get() })
+                    if (axis->updateBarColumnsAfterAppend(all, *cartesian, points, dropped))
+                        placeBarsAndColumnsAgainOnAxis(*axis);
                 group->mapDataPointsInSeries(points, cartesian);
                 group->xAxis()->updateGlRange();
                 group->yAxis()->updateGlRange();
@@ -351,6 +386,22 @@ void LatticeChart::appendAnnouncedData()
             updateRangesOnCartesianAxis(*axis);
     if (appended)
         m_canvas->setRedrawGL(true);
+}
+
+void LatticeChart::placeBarsAndColumnsAgainOnAxis(LChartAxis& axis)
+{
+    for (const auto& group : m_seriesGroups) {
+        if (group->xAxis().get() != &axis && group->yAxis().get() != &axis)
+            continue;
+        const auto& members = group->groupedSeries();
+        if (std::none_of(
+                members.begin(), members.end(), [](const auto& member) { return member->isBarColumnSeries(); }))
+            continue;
+        group->mapSeries();
+        for (const auto& member : members)
+            if (auto* series = dynamic_cast<LChartSeries*>(member.get()))
+                series->invalidateAllBins();
+    }
 }
 
 bool LatticeChart::isRadial() const

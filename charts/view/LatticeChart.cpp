@@ -176,6 +176,7 @@ void LatticeChart::notifyRenderStartedWithFullRedraw(bool fullRedraw)
 
 void LatticeChart::notifyRenderFinished()
 {
+    sendReplacedDataToTheLoadingQueue();
     if (m_chartDelegate)
         m_chartDelegate->sChartRenderFinished(*this);
 }

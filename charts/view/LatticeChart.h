@@ -461,8 +461,16 @@ private:
     Ref<LChartAxis> loadAxisForSeries(const LoadSnapshot& snapshot, LChartDatasource& source, int32_t orientation,
         int32_t seriesIndex, bool& standIn) const;
     // Swaps a load in on the main thread, or drops it when the axes changed while it read, and
-    // asks for a reload when it may have missed a change (see m_announcements).
-    void finishLoad(LoadResult& result, const LoadSnapshot& snapshot);
+    // asks for a reload when it may have missed a change (see m_announcements). The points and
+    // bins of the series it replaces go on the loading queue when nothing else holds the series.
+    void finishLoad(LoadResult& result, LoadSnapshot& snapshot);
+    // Lets the points and bins of the series a load replaced go on the loading queue, off the
+    // main thread, after the next frame, for each series held by `replaced` alone; a series held
+    // elsewhere (by the caller, or shown again) keeps them.
+    void letGoOfReplacedSeries(std::vector<Ref<LChartSeries>> replaced);
+    // Maps every point of the groups of bars or columns on `axis` again, and has them drawn
+    // again: their slots moved.
+    void placeBarsAndColumnsAgainOnAxis(LChartAxis& axis);
     // A number, date-time or category axis for a date, a number or another value; null for nil.
     static Ref<LChartAxis> axisForValue(const Value& value);
     // The axis of the given orientation that the first point a load keeps of a series calls for;
@@ -492,6 +500,10 @@ private:
     LChartDelegate* m_chartDelegate { nullptr };
     Ref<UIView> m_loadingIndicator;
     DispatchQueueRef m_loadingDataQueue;
+    // The points and bins of the series the last swap-in replaced, held until the frame after it
+    // has been drawn and then let go on the loading queue (see letGoOfReplacedSeries).
+    std::shared_ptr<std::vector<LChartSeries::HeldData>> m_replacedData;
+    void sendReplacedDataToTheLoadingQueue();
     mutable std::mutex m_queueSizeLock;
     int32_t m_loadingQueueSize { 0 };
     // Main thread only: the loads queued and not yet swapped in, and the announcements of points

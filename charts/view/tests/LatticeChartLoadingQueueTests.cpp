@@ -319,6 +319,58 @@ TEST_F(LatticeChartLoadingQueueTest, ARollingWindowFedWhileALoadReadsIsReadAgain
     EXPECT_EQ(chart->loadingQueueSize(), 0);
 }
 
+// A reload on the queue replaces the series the chart shows: at the swap-in the main thread only
+// takes the new ones, and the points and bins of a replaced series that nothing but the chart held
+// are let go on the loading queue (a million points take the main thread hundreds of
+// milliseconds to free). A replaced series the caller still holds keeps every point. Each case
+// holds a second load on the queue, so what the swap-in sent there waits behind it.
+TEST_F(LatticeChartLoadingQueueTest, TheSeriesAReloadReplacesLetTheirPointsGoOnTheLoadingQueue)
+{
+    FatalErrorsThrow fatal;
+    for (bool callerHoldsThem : { false, true }) {
+        SCOPED_TRACE(callerHoldsThem ? "the caller holds the replaced series" : "only the chart held them");
+        auto chart = loadedChart();
+        std::vector<Ref<LChartSeries>> replaced = chart->series();
+        ASSERT_EQ(replaced.size(), 2u);
+        std::vector<Weak<LChartDataSeries>> points;
+        for (const auto& series : replaced)
+            points.push_back(series->dataSeriesRef());
+        Weak<LChartSeries> shell = replaced[0];
+        if (!callerHoldsThem)
+            replaced.clear();
+
+        reloadHeldAt(*chart, atPoint(1, 19));
+        chart->reloadData();
+        chart->setNeedsLayout();
+        chart->layoutIfNeeded();
+        ASSERT_EQ(chart->loadingQueueSize(), 2);
+        held.holdAt(atPoint(0, 0));
+        held.release();
+        drainAll();
+        ASSERT_TRUE(held.held()) << "the second load never reached its first point";
+        ASSERT_EQ(chart->series().size(), 2u);
+
+        if (callerHoldsThem) {
+            EXPECT_NE(chart->series()[0], replaced[0]) << "the load swapped in no new series";
+            for (const auto& series : replaced)
+                EXPECT_EQ(series->dataSeries()->dataPoints().size(), 20u) << "a series the caller holds was emptied";
+        } else {
+            EXPECT_TRUE(shell.expired()) << "the replaced series outlived the swap-in";
+            for (const auto& weak : points)
+                EXPECT_FALSE(weak.expired()) << "the replaced series' points were let go on the main thread";
+        }
+        finishLoading();
+        if (!callerHoldsThem) {
+            for (const auto& weak : points)
+                EXPECT_TRUE(weak.expired()) << "the replaced series' points were never let go";
+        }
+        EXPECT_EQ(drawnOffTheChartsAxes(*chart), "");
+        EXPECT_EQ(chart->loadingQueueSize(), 0);
+        chart->removeFromSuperview();
+        m_host->settle(0);
+    }
+}
+
 // A screen closed while a load is on the queue: the caller takes the chart out of its window and
 // lets it go (giving it no data source first, or not), and the load holds the chart's last
 // reference. The chart, whose axes remove their views as they go, is let go on the main thread

@@ -212,7 +212,7 @@ protected:
             { "candlestick", [] { return LChartCandlestickSeries::init(); }, { "Open", "High", "Low", "Close" } },
         };
     }
-    Ref<LatticeChart> loadedChart(RollingSource& data, bool background)
+    Ref<LatticeChart> loadedChart(LChartDatasource& data, bool background)
     {
         auto chart = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), 0, 0);
         return showLoaded(chart, background, &data);
@@ -238,6 +238,17 @@ protected:
             const double x = i;
             data.window.push_back({ x, 50 + 40 * std::sin(x * 0.01) + 5 * std::sin(x * 0.37) });
         }
+    }
+    // Tells the chart of points dropped from the start of a series and appended to it, as the
+    // source made them, and lets it draw the frame.
+    void announce(LatticeChart& chart, int32_t series, int dropped, size_t appended)
+    {
+        if (dropped > 0)
+            chart.removeNumberOfDataPointsFromStartOfSeriesAtIndex(dropped, series);
+        if (appended > 0)
+            chart.appendNumberOfDataPointsToEndOfSeriesAtIndex(static_cast<int32_t>(appended), series);
+        chart.redrawChart();
+        m_host->settle(0);
     }
 };
 
@@ -275,12 +286,7 @@ TEST_F(LatticeChartRollingWindowTest, ARolledWindowHoldsWhatAFreshLoadOfTheSameD
                     rolling.window.pop_front();
                 for (double y : step.appended)
                     append(y);
-                if (step.dropped > 0)
-                    chart->removeNumberOfDataPointsFromStartOfSeriesAtIndex(step.dropped, 0);
-                if (!step.appended.empty())
-                    chart->appendNumberOfDataPointsToEndOfSeriesAtIndex(static_cast<int32_t>(step.appended.size()), 0);
-                chart->redrawChart();
-                m_host->settle(0);
+                announce(*chart, 0, step.dropped, step.appended.size());
             }
             RollingSource fresh;
             fresh.make = kind.make;
@@ -421,4 +427,118 @@ TEST_F(LatticeChartRollingWindowTest, ARollingFrameDrawsOnlyTheTickLabelsWhoseTe
     }
     chart->removeFromSuperview();
     m_host->settle(0);
+}
+
+namespace {
+
+// Series of one kind whose points stand at the given places along the bars' axis (x for columns,
+// y for bars), each with the value 10 + its place across: the test appends to and drops from
+// them.
+class SlotSource final : public LChartDatasource {
+public:
+    std::function<Ref<LChartLoadableSeries>()> make;
+    bool alongY { false };
+    std::vector<std::deque<double>> places;
+
+    int32_t numberOfSeriesInSChart(LChartLoaderHost&) override { return static_cast<int32_t>(places.size()); }
+    Ref<LChartLoadableSeries> sChartSeriesAtIndex(LChartLoaderHost&, int32_t) override { return make(); }
+    int32_t sChartNumberOfDataPointsForSeriesAtIndex(LChartLoaderHost&, int32_t series) override
+    {
+        return static_cast<int32_t>(places[static_cast<size_t>(series)].size());
+    }
+    Ref<LChartData> sChartDataPointAtIndexForSeriesAtIndex(LChartLoaderHost&, int32_t index, int32_t series) override
+    {
+        const double place = places[static_cast<size_t>(series)][static_cast<size_t>(index)];
+        auto point = LChartDataPoint::init();
+        point->setXValue(Value(alongY ? 10.0 + place : place));
+        point->setYValue(Value(alongY ? place : 10.0 + place));
+        return point;
+    }
+};
+
+// The slots the bars' axis computed (spacing, first and last place) and where each point of each
+// series stands.
+std::string slotsOf(LatticeChart& chart, bool alongY)
+{
+    std::ostringstream text;
+    text.precision(17);
+    const LChartAxis& axis = alongY ? *chart.yAxis() : *chart.xAxis();
+    text << "spacing " << axis.barColSpacing() << ", from " << describeRolled(axis.barColMin()) << " to "
+         << describeRolled(axis.barColMax()) << ";";
+    for (const auto& series : chart.series()) {
+        text << " [";
+        for (const auto& point : series->dataSeries()->dataPoints())
+            text << "(" << point->xCoord() << "," << point->yCoord() << ")";
+        text << "]";
+    }
+    return text.str();
+}
+
+} // namespace
+
+// Columns take their width and places from the smallest spacing between the places of every
+// column series on the axis (places that print alike with six decimals share a slot); bars
+// likewise along y. A frame that appends and drops points updates the slots by what it adds and
+// drops: after each step the axis' slots and every point's place are those a fresh load of the
+// same data gives, whether the step narrowed the columns, widened them or left them.
+TEST_F(LatticeChartRollingWindowTest, ColumnsAndBarsAfterAppendsAndDropsStandWhereAFreshLoadPutsThem)
+{
+    FatalErrorsThrow fatal;
+    struct Step {
+        size_t series;
+        int dropped;
+        std::vector<double> appended;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::deque<double>> first;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        { "an append closer than any pair narrows the columns", { { 0, 2, 4 } },
+            { { 0, 0, { 4.25 } }, { 0, 1, { 5 } } } },
+        { "the closest pair dropped widens them", { { 0, 0.5, 2, 4, 6 } }, { { 0, 2, { 7 } }, { 0, 1, {} } } },
+        { "places printing alike share a slot", { { 0, 1, 1.0000001, 3 } },
+            { { 0, 0, { 3.0000002 } }, { 0, 1, {} }, { 0, 1, { 6 } } } },
+        { "the same place twice", { { 0, 0, 2, 2, 5 } }, { { 0, 1, { 5 } }, { 0, 2, { 6, 6.5 } } } },
+        { "two series on one axis", { { 0, 2, 4 }, { 1, 3, 5 } },
+            { { 1, 1, {} }, { 0, 2, {} }, { 1, 0, { 5.5 } }, { 0, 1, { 8 } } } },
+        { "every point dropped, then new ones", { { 0, 1, 3 } }, { { 0, 3, {} }, { 0, 0, { 10, 12.5 } } } },
+        { "a window moving on", { { 0, 1, 2, 3, 4, 5, 6, 7 } },
+            { { 0, 3, { 8, 9, 10 } }, { 0, 3, { 11, 11.5, 13 } }, { 0, 4, { 14 } } } },
+    };
+    const RollKind kinds[] = {
+        { "column", [] { return LChartColumnSeries::init(); }, {} },
+        { "bar", [] { return LChartBarSeries::init(); }, {}, true },
+    };
+    for (const auto& kind : kinds) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + ": " + c.name);
+            SlotSource rolling;
+            rolling.make = kind.make;
+            rolling.alongY = kind.alongY;
+            rolling.places = c.first;
+            auto chart = loadedChart(rolling, false);
+            int stepIndex = 0;
+            for (const auto& step : c.steps) {
+                SCOPED_TRACE("step " + std::to_string(stepIndex++));
+                auto& places = rolling.places[step.series];
+                const int dropped = std::min(step.dropped, static_cast<int>(places.size()));
+                places.erase(places.begin(), places.begin() + dropped);
+                places.insert(places.end(), step.appended.begin(), step.appended.end());
+                announce(*chart, static_cast<int32_t>(step.series), step.dropped, step.appended.size());
+
+                SlotSource fresh;
+                fresh.make = kind.make;
+                fresh.alongY = kind.alongY;
+                fresh.places = rolling.places;
+                auto loaded = loadedChart(fresh, false);
+                EXPECT_EQ(slotsOf(*chart, kind.alongY), slotsOf(*loaded, kind.alongY));
+                loaded->removeFromSuperview();
+                m_host->settle(0);
+            }
+            chart->removeFromSuperview();
+            m_host->settle(0);
+        }
+    }
 }
