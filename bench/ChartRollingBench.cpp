@@ -85,7 +85,8 @@ private:
 
 // A chart of the rolling source in a key window on a virtual clock, loaded and drawn once.
 struct ShownWindow {
-    explicit ShownWindow(int32_t count, bool background = false, bool columns = false)
+    // `reuseGaps` false fills the drawer's buffers the plain way from the first load on.
+    explicit ShownWindow(int32_t count, bool background = false, bool columns = false, bool reuseGaps = true)
         : source(count, columns)
     {
         preferSoftwareRendering();
@@ -94,6 +95,10 @@ struct ShownWindow {
         window->makeKeyAndVisible();
         chart = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, kWidth, kHeight), 0, 0);
         chart->setLoadDataInBackground(background);
+        for (auto kind :
+            { LChartGL::BufferKind::Vertices, LChartGL::BufferKind::Indices, LChartGL::BufferKind::RadialVertices,
+                LChartGL::BufferKind::OffsetVertices, LChartGL::BufferKind::VerticesWithWidth })
+            chart->canvas()->glView()->drawer().set(kind).setReuseGaps(reuseGaps);
         window->addSubview(chart);
         chart->setDatasource(&source);
         chart->setNeedsLayout();
@@ -131,7 +136,9 @@ struct ShownWindow {
 };
 
 // Frames of the window as it rolls, each timed in the main thread's CPU time: (points in the
-// window, thin lines drawn together or 0 for the plain way). The counters give the mean and
+// window, thin lines drawn together or 0 for the plain way, the buffers' gaps taken or 0 for the
+// plain way: each block placed anew after the last, the buffer laid out again or grown at its
+// end). `layouts` counts the vertex and index buffers laid out again whole or grown. The counters give the mean and
 // slowest frame, the 90th percentile and the pieces the drawer holds. The goal: a 100,000-point
 // window within 2 ms a frame.
 //
@@ -146,11 +153,21 @@ struct ShownWindow {
 // Pinned to one core the software renderer rasterises on the calling thread; unpinned (load 20)
 // 1.2 (1.5), 3.3 (3.7) and 21.2 (24.3) ms. What is left grows with the pieces (a bin's, 64
 // points): each frame notes, translates, checks and draws every piece (15,625 lines at 1,000,000
-// points), and the slowest frame is the one that closes the buffer's gaps.
+// points). 14:42, load 22: the gaps taken, 2.1 (2.3), 3.6 (3.8) and 15.1 (15.8) ms, slowest 10.0,
+// 12.5 and 38.2 ms with no buffer laid out again; the plain way of the buffers slowest 19.5, 18.9
+// and 1197 ms (the first frame grew both buffers and wrote every block again).
 void BM_RollingWindowFrame(benchmark::State& state)
 {
-    ShownWindow shown(static_cast<int32_t>(state.range(0)));
-    shown.chart->canvas()->glView()->drawer().setLinesShareSettings(state.range(1) != 0);
+    ShownWindow shown(static_cast<int32_t>(state.range(0)), false, false, state.range(2) != 0);
+    auto& glDrawer = shown.chart->canvas()->glView()->drawer();
+    glDrawer.setLinesShareSettings(state.range(1) != 0);
+    auto layouts = [&] {
+        uint64_t count = 0;
+        for (auto kind : { LChartGL::BufferKind::Vertices, LChartGL::BufferKind::Indices })
+            count += glDrawer.set(kind).layoutCount();
+        return count;
+    };
+    const uint64_t layoutsBefore = layouts();
     std::vector<double> frames;
     for (auto _ : state) {
         double start = threadCpuMs();
@@ -172,6 +189,8 @@ void BM_RollingWindowFrame(benchmark::State& state)
             for (const auto& [type, list] : types)
                 pieces += list.size();
     state.counters["pieces"] = static_cast<double>(pieces);
+    // Times the vertex and index buffers were laid out again whole (or grown) over the frames.
+    state.counters["layouts"] = static_cast<double>(layouts() - layoutsBefore);
 }
 
 // The window's bookkeeping alone, the library's way: the series' points kept by the data loader's
@@ -348,7 +367,7 @@ BENCHMARK(BM_BackgroundReloadSwapIn)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 BENCHMARK(BM_RollingWindowFrame)
-    ->ArgsProduct({ { 10000, 100000, 1000000 }, { 1, 0 } })
+    ->ArgsProduct({ { 10000, 100000, 1000000 }, { 1, 0 }, { 1, 0 } })
     ->Unit(benchmark::kMillisecond)
     ->Iterations(300);
 BENCHMARK(BM_ColumnWindowSlots)

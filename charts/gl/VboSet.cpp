@@ -19,16 +19,19 @@ void VboSet::add(const std::shared_ptr<VboData>& data)
         return;
     if (found == m_entries.end()) {
         // A new sequence has no place yet, whatever place the block held under another one.
-        data->unplace();
+        release(*data);
         m_entries.emplace(data->sequence(), data);
         m_used += data->count();
     } else if (found->second != data) {
         // The block takes the place of the one it replaces.
         const auto& old = found->second;
-        if (old->isPlaced())
-            data->place(old->offset(), old->room());
-        else
+        if (old->isPlaced()) {
+            const uint32_t offset = old->offset(), room = old->room();
+            old->unplace();
+            placeAt(*data, offset, room);
+        } else {
             data->unplace();
+        }
         m_used -= old->count();
         m_used += data->count();
         found->second = data;
@@ -39,8 +42,84 @@ void VboSet::add(const std::shared_ptr<VboData>& data)
 
 void VboSet::forget(std::map<uint64_t, std::shared_ptr<VboData>>::iterator entry)
 {
+    release(*entry->second);
     m_used -= entry->second->count();
     m_entries.erase(entry);
+}
+
+void VboSet::placeAt(VboData& block, uint32_t offset, uint32_t room)
+{
+    block.place(offset, room);
+    if (room > 0)
+        m_byOffset[offset] = &block;
+}
+
+void VboSet::release(VboData& block)
+{
+    if (!block.isPlaced())
+        return;
+    block.unplace();
+    if (block.room() == 0)
+        return;
+    if (auto held = m_byOffset.find(block.offset()); held != m_byOffset.end() && held->second == &block)
+        m_byOffset.erase(held);
+    addGap(block.offset(), block.room());
+}
+
+void VboSet::addGap(uint32_t offset, uint32_t length)
+{
+    auto after = m_gaps.lower_bound(offset);
+    if (after != m_gaps.end() && after->first == offset + length) {
+        length += after->second;
+        removeGap(after);
+    }
+    if (auto before = m_gaps.lower_bound(offset); before != m_gaps.begin()) {
+        --before;
+        if (before->first + before->second == offset) {
+            offset = before->first;
+            length += before->second;
+            removeGap(before);
+        }
+    }
+    if (offset + length >= m_end) {
+        // The gap reaches the end: the end comes down to it.
+        m_end = offset;
+        return;
+    }
+    m_gaps.emplace(offset, length);
+    m_gapsByLength.emplace(length, offset);
+    m_gapItems += length;
+}
+
+void VboSet::removeGap(std::map<uint32_t, uint32_t>::iterator gap)
+{
+    m_gapsByLength.erase({ gap->second, gap->first });
+    m_gapItems -= gap->second;
+    m_gaps.erase(gap);
+}
+
+bool VboSet::placeAnew(const std::shared_ptr<VboData>& block, uint64_t capacityItems)
+{
+    release(*block);
+    // Room to grow by half again, so a block replaced by a slightly larger one (a line's points
+    // picked anew) is written in place rather than elsewhere.
+    const uint32_t room = block->count() + block->count() / 2;
+    if (m_reuseGaps) {
+        if (auto gap = m_gapsByLength.lower_bound({ room, 0 }); gap != m_gapsByLength.end()) {
+            const auto [length, offset] = *gap;
+            removeGap(m_gaps.find(offset));
+            placeAt(*block, offset, room);
+            ++m_gapPlacements;
+            if (length > room)
+                addGap(offset + room, length - room);
+            return true;
+        }
+    }
+    if (m_end + room > capacityItems)
+        return false;
+    placeAt(*block, static_cast<uint32_t>(m_end), room);
+    m_end += room;
+    return true;
 }
 
 void VboSet::dropUnheld()
@@ -67,8 +146,12 @@ void VboSet::buffer()
     }
     const uint64_t needed = m_used * m_stride;
     if (needed > m_capacity) {
+        // The first upload takes room for its blocks to take as much again, as places with room
+        // to grow and gaps do: a window that rolls on then never grows its buffer, where
+        // allocating a larger one costs a frame in proportion to its size. The plain way takes
+        // just what the blocks fill.
         if (m_increment == 0)
-            m_increment = static_cast<uint32_t>(needed);
+            m_increment = static_cast<uint32_t>(m_reuseGaps ? needed * 2 : needed);
         grow(static_cast<uint32_t>(needed));
         compact(true);
         return;
@@ -80,10 +163,10 @@ void VboSet::buffer()
         if (entry == m_entries.end() || entry->second != block || !block->isDirty())
             continue;
         if (!block->isPlaced() || block->count() > block->room()) {
-            if (m_end + block->count() + block->count() / 2 > capacityItems) {
-                // No room after the last block: the blocks are laid out again, and where they
-                // would fill more than half the buffer it grows first, so the next time comes
-                // only after as many items again have been placed.
+            if (!placeAnew(block, capacityItems)) {
+                // No gap and no room after the last block: the blocks are laid out again, and
+                // where they would fill more than half the buffer it grows first, so the next
+                // time comes only after as many items again have been placed.
                 if (m_used * 2 > capacityItems) {
                     grow(static_cast<uint32_t>(needed * 2));
                     compact(true);
@@ -92,11 +175,6 @@ void VboSet::buffer()
                 }
                 return;
             }
-            // Room to grow by half again, so a block replaced by a slightly larger one (a
-            // line's points picked anew) is written in place rather than after the others.
-            const uint32_t room = block->count() + block->count() / 2;
-            block->place(static_cast<uint32_t>(m_end), room);
-            m_end += room;
         }
         if (block->count() > 0)
             gl().BufferSubData(m_target, static_cast<GLintptr>(block->offset()) * m_stride,
@@ -104,13 +182,51 @@ void VboSet::buffer()
         block->setDirty(false);
     }
     m_pending.clear();
+    if (m_reuseGaps && m_gapItems * 8 > capacityItems)
+        tidyStep();
+}
+
+void VboSet::tidyStep()
+{
+    uint64_t moved = 0;
+    while (moved < kStepItems && !m_byOffset.empty()) {
+        VboData& last = *std::prev(m_byOffset.end())->second;
+        if (last.count() == 0) {
+            // An empty block gives its room back and keeps an empty place.
+            release(last);
+            last.place(0, 0);
+            continue;
+        }
+        // The last block moves into the smallest gap below it that holds its items.
+        auto gap = m_gapsByLength.lower_bound({ last.count(), 0 });
+        while (gap != m_gapsByLength.end() && gap->second > last.offset())
+            ++gap;
+        if (gap == m_gapsByLength.end())
+            return;
+        const auto [length, offset] = *gap;
+        removeGap(m_gaps.find(offset));
+        release(last);
+        const uint32_t room = std::min(length, last.count() + last.count() / 2);
+        placeAt(last, offset, room);
+        if (length > room)
+            addGap(offset + room, length - room);
+        gl().BufferSubData(m_target, static_cast<GLintptr>(offset) * m_stride,
+            static_cast<GLsizeiptr>(last.count()) * m_stride, last.data());
+        moved += last.count();
+        m_steppedItems += last.count();
+    }
 }
 
 void VboSet::compact(bool rewrite)
 {
+    ++m_layouts;
     gl().BindBuffer(m_target, m_vertexBuffer->name());
     if (rewrite)
         gl().BufferData(m_target, m_capacity, nullptr, GL_DYNAMIC_DRAW);
+    m_byOffset.clear();
+    m_gaps.clear();
+    m_gapsByLength.clear();
+    m_gapItems = 0;
     // Blocks lie back to back in sequence order, so no upload can overlap a live block or run
     // past the end; a block is written when it is new or changed, or when it moved.
     uint32_t position = 0;
@@ -120,7 +236,7 @@ void VboSet::compact(bool rewrite)
                 gl().BufferSubData(m_target, static_cast<GLintptr>(position) * m_stride,
                     static_cast<GLsizeiptr>(entry->count()) * m_stride, entry->data());
         }
-        entry->place(position, entry->count());
+        placeAt(*entry, position, entry->count());
         entry->setDirty(false);
         position += entry->count();
     }
@@ -134,6 +250,10 @@ void VboSet::clear()
     m_entries.clear();
     m_pending.clear();
     m_maybeUnheld.clear();
+    m_byOffset.clear();
+    m_gaps.clear();
+    m_gapsByLength.clear();
+    m_gapItems = 0;
     m_used = 0;
     m_end = 0;
     m_vertexBuffer->regenerate();

@@ -20,6 +20,7 @@
 #include "charts/view/LChartCanvas.h"
 #include "charts/view/tests/ChartViewTestSupport.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -365,31 +366,65 @@ TEST_F(LatticeChartRollingWindowTest, ADenseRolledLineDrawsEachFrameAsAFreshLoad
         { "line", [] { return LChartLineSeries::init(); }, {} },
         { "step line", [] { return LChartStepLineSeries::init(); }, {} },
     };
-    for (const auto& kind : kinds) {
-        SCOPED_TRACE(kind.name);
-        RollingSource rolling;
-        rolling.make = kind.make;
-        fillWave(rolling, 6000);
-        auto chart = loadedChart(rolling, false);
-        for (int frame = 0; frame < 12; ++frame) {
-            SCOPED_TRACE("frame " + std::to_string(frame));
-            rollWave(*chart, rolling, 17);
-            m_host->settle(0);
-            if (frame % 4 != 3)
-                continue;
-            // A fresh load drawn the plain way: each thin line piece under its own settings.
-            RollingSource fresh;
-            fresh.make = kind.make;
-            fresh.window = rolling.window;
-            auto plain = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), 0, 0);
-            plain->canvas()->glView()->drawer().setLinesShareSettings(false);
-            auto loaded = showLoaded(plain, false, &fresh);
-            EXPECT_EQ(drawnDifference(*chart, *loaded), "");
-            loaded->removeFromSuperview();
+    // The drawer's buffers take the dropped bins' places for the new ones (the default), or lay
+    // every block out again when they reach their end (the plain way): frames that move blocks
+    // draw as a fresh load does.
+    for (bool reuseGaps : { true, false }) {
+        for (const auto& kind : kinds) {
+            SCOPED_TRACE(std::string(kind.name) + (reuseGaps ? ", gaps reused" : ", laid out again"));
+            RollingSource rolling;
+            rolling.make = kind.make;
+            fillWave(rolling, 6000);
+            auto chart = loadedChart(rolling, false);
+            auto& drawer = chart->canvas()->glView()->drawer();
+            // Times the buffers were laid out again whole (or grown and rewritten), and blocks
+            // placed in gaps.
+            auto moved = [&] {
+                std::array<uint64_t, 2> counts {};
+                for (auto set : { LChartGL::BufferKind::Vertices, LChartGL::BufferKind::Indices }) {
+                    counts[0] += drawer.set(set).layoutCount();
+                    counts[1] += drawer.set(set).gapPlacements();
+                }
+                return counts;
+            };
+            for (auto set : { LChartGL::BufferKind::Vertices, LChartGL::BufferKind::Indices })
+                drawer.set(set).setReuseGaps(reuseGaps);
+            const auto atStart = moved();
+            bool placedInGap = false, laidOut = false;
+            auto crossed = [&] { return reuseGaps ? placedInGap : laidOut; };
+            for (int frame = 0; frame < 12 || (frame < 60 && !crossed()); ++frame) {
+                SCOPED_TRACE("frame " + std::to_string(frame));
+                const auto before = moved();
+                // The plain way rolls 170 points a frame, so its buffers reach their end within a
+                // few dozen frames.
+                rollWave(*chart, rolling, reuseGaps ? 17 : 170);
+                m_host->settle(0);
+                const auto after = moved();
+                const bool movedNow = after != before;
+                laidOut = laidOut || after[0] > before[0];
+                placedInGap = placedInGap || after[1] > before[1];
+                if (frame % 4 != 3 && !movedNow)
+                    continue;
+                // A fresh load drawn the plain way: each thin line piece under its own settings.
+                RollingSource fresh;
+                fresh.make = kind.make;
+                fresh.window = rolling.window;
+                auto plain
+                    = LatticeChart::initWithFramePrimaryXAxisTypePrimaryYAxisType(CGRectMake(0, 0, 400, 300), 0, 0);
+                plain->canvas()->glView()->drawer().setLinesShareSettings(false);
+                auto loaded = showLoaded(plain, false, &fresh);
+                EXPECT_EQ(drawnDifference(*chart, *loaded), "");
+                loaded->removeFromSuperview();
+                m_host->settle(0);
+            }
+            EXPECT_TRUE(crossed()) << "placed in a gap " << placedInGap << ", laid out whole " << laidOut;
+            // Taking the gaps, the buffers are never laid out again or grown.
+            if (reuseGaps) {
+                EXPECT_EQ(moved()[0], atStart[0]);
+            }
+            chart->removeFromSuperview();
             m_host->settle(0);
         }
-        chart->removeFromSuperview();
-        m_host->settle(0);
     }
 }
 
