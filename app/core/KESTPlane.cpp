@@ -99,7 +99,14 @@ Ref<KESTPlane> KESTPlane::initWithAdshexAndInfo(const std::string& adshex, const
     return initWithAdshexAndFields(adshex, std::move(*fields));
 }
 
+// Under the address sanitizer planes are asked of the heap, whose quarantine keeps a freed plane's
+// memory from the next plane for a while: the pool hands a freed block to the next plane at once,
+// so a stale pointer would quietly read the new plane's fields rather than be reported.
+#if defined(__SANITIZE_ADDRESS__)
+std::atomic<bool> KESTPlane::s_pooled { false };
+#else
 std::atomic<bool> KESTPlane::s_pooled { true };
+#endif
 
 KESTPlane::Reckoning KESTPlane::Reckoning::now()
 {

@@ -742,6 +742,9 @@ std::vector<Ref<KESTPlane>> planesOfOneReport(int count)
 // planes' pool holds room for one set of planes rather than growing answer after answer.
 TEST(KESTPlane, TheMemoryOfPlanesGoneIsTheMemoryOfTheNextOnAnyThread)
 {
+#ifdef VX_UNDER_ADDRESS_SANITIZER
+    GTEST_SKIP() << "under the address sanitizer planes are asked of the heap, for its quarantine";
+#endif
     PlaneScope scope;
     constexpr int kPlanes = 5000;
     SharedBlockPool& pool = SharedBlockPool::shared();
@@ -786,9 +789,9 @@ TEST(KESTPlane, TakesAtMost256Bytes)
 }
 
 // A plane crosses more threads than any other object; a pointer kept past its last holder must be
-// caught, not quietly read the next plane's fields. A plane's block in the planes' pool is
-// poisoned while it is free, so the address sanitizer reports the read, even when another plane
-// is made at once.
+// caught, not quietly read the next plane's fields. Under the address sanitizer a plane's memory
+// is asked of the heap, whose quarantine keeps it from the next plane, so the sanitizer reports
+// the read, even when another plane is made at once.
 TEST(KESTPlaneDeathTest, AReadOfAFreedPlaneIsReportedUnderTheAddressSanitizer)
 {
 #if !defined(VX_UNDER_ADDRESS_SANITIZER)
@@ -806,6 +809,6 @@ TEST(KESTPlaneDeathTest, AReadOfAFreedPlaneIsReportedUnderTheAddressSanitizer)
             auto other = KESTPlane::initWithAdshexAndInfo("3c6444", next.info());
             std::fprintf(stderr, "%s\n", stale->callsign().c_str());
         },
-        "use-after-poison");
+        "heap-use-after-free");
 #endif
 }
