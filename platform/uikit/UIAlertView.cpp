@@ -46,6 +46,7 @@ public:
         : UIWindow(key)
     {
     }
+    bool coversTheFirstResponder() const override { return false; }
     static Ref<AlertWindow> initWithFrame(CGRect frame)
     {
         auto window = makeWindow<AlertWindow>(frame);

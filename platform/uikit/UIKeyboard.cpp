@@ -178,6 +178,7 @@ public:
         : UIWindow(key)
     {
     }
+    bool coversTheFirstResponder() const override { return false; }
     static Ref<KeyboardWindow> initWithFrame(CGRect frame)
     {
         auto window = makeWindow<KeyboardWindow>(frame);

@@ -370,6 +370,7 @@ void run()
     auto windows = UIWindow::allWindows();
     for (auto& window : windows)
         window->layer()->layoutIfNeeded();
+    UIView::resignFirstResponderCoveredSinceLastPass();
     for (auto& window : windows)
         displayTree(window->layer());
 }

@@ -263,6 +263,7 @@ void UIView::insertSubviewAt(const Ref<UIView>& view, size_t index)
         didAddSubview(view);
         view->setNeedsLayout();
         setNeedsLayout();
+        resignFirstResponderCoveredBy(view);
         return;
     }
     index = std::min(index, m_subviews.size());
@@ -272,6 +273,67 @@ void UIView::insertSubviewAt(const Ref<UIView>& view, size_t index)
     else
         m_layer->insertSublayerAtIndex(view->m_layer, m_layer->sublayers().size());
     setNeedsLayout();
+    resignFirstResponderCoveredBy(view);
+}
+
+namespace {
+
+// The views that came in front of others since the last update pass, while an input had the keys.
+std::vector<Weak<UIView>>& viewsComeInFront()
+{
+    static std::vector<Weak<UIView>> s_views;
+    return s_views;
+}
+
+// Whether `cover` takes the touches at the middle of `input`, in front of it.
+bool covers(const Ref<UIView>& cover, const Ref<UIView>& input)
+{
+    if (input->isDescendantOfView(cover) || cover->isDescendantOfView(input))
+        return false;
+    auto inputWindow = input->window();
+    auto coverWindow = cover->window();
+    if (!inputWindow || !coverWindow || inputWindow->isHidden() || coverWindow->isHidden()
+        || !coverWindow->coversTheFirstResponder())
+        return false;
+    if (inputWindow != coverWindow && coverWindow->windowLevel() <= inputWindow->windowLevel())
+        return false;
+    CGRect place = input->convertRectToView(input->bounds(), nullptr);
+    CGPoint middle
+        = coverWindow->convertPointFromWindow(CGPointMake(CGRectGetMidX(place), CGRectGetMidY(place)), inputWindow);
+    auto taker = coverWindow->hitTest(middle, nullptr);
+    return taker && taker->isDescendantOfView(cover);
+}
+
+} // namespace
+
+void UIView::resignFirstResponderCoveredBy(const Ref<UIView>& cover)
+{
+    // The user can neither see nor reach an input covered by what comes in front of it, so the
+    // keys would type into something out of sight: it gives them up without asking, and the
+    // keyboard goes. Every way a view comes in front passes here: added or moved anywhere in a
+    // window (a presented screen, a popover's surround, a view laid over a form), brought or
+    // swapped forward, shown, and a window shown above the input's (an action sheet's). It is
+    // judged at the next update pass, once what came has been laid out where it shows: the
+    // input resigns when a touch at its middle would go to what came. What passes the touches
+    // at the input's place through (a popover shown from the input) leaves it the keys.
+    if (!cover || !UIResponder::currentFirstResponder())
+        return;
+    viewsComeInFront().push_back(cover);
+    UIViewUpdateCycle::schedule();
+}
+
+void UIView::resignFirstResponderCoveredSinceLastPass()
+{
+    auto came = std::exchange(viewsComeInFront(), {});
+    auto input = std::dynamic_pointer_cast<UIView>(UIResponder::currentFirstResponder());
+    if (!input)
+        return;
+    for (const auto& weak : came) {
+        if (auto cover = weak.lock(); cover && covers(cover, input)) {
+            input->forceResignFirstResponder();
+            return;
+        }
+    }
 }
 
 void UIView::addSubview(const Ref<UIView>& view)
@@ -316,6 +378,7 @@ void UIView::exchangeSubviewAtIndexWithSubviewAtIndex(int32_t index1, int32_t in
     auto list = layers;
     std::swap(list[size_t(ia)], list[size_t(ib)]);
     m_layer->setSublayers(list);
+    resignFirstResponderCoveredBy(index1 < index2 ? a : b);
 }
 
 void UIView::bringSubviewToFront(const Ref<UIView>& view)
@@ -381,10 +444,13 @@ void UIView::setHidden(bool hidden)
     assertIsMainThread();
     if (hidden && isFirstResponder())
         resignFirstResponder();
+    bool shown = !hidden && isHidden();
     m_layer->setHidden(hidden);
     // A view shown again may have display work that waited while it was hidden.
     if (!hidden)
         UIViewUpdateCycle::schedule();
+    if (shown)
+        resignFirstResponderCoveredBy(self<UIView>());
 }
 
 void UIView::setAlpha(CGFloat alpha)

@@ -187,6 +187,11 @@ public:
     // scroll view). Yes by default.
     virtual bool gestureRecognizerShouldBegin(const Ref<UIGestureRecognizer>& recognizer);
 
+    // The first responder gives up the keys (the keyboard goes) when a view that came in front
+    // since the last update pass takes the touches at its middle: the update pass calls it,
+    // after laying the windows out.
+    static void resignFirstResponderCoveredSinceLastPass();
+
     // Resigns the first responder found in this subtree; true when none is left. Forcing also
     // ends the editing of an input in the subtree waiting behind an alert to take the keys back.
     bool endEditing(bool force);
@@ -266,6 +271,9 @@ protected:
 private:
     friend class UIWindow;
     void insertSubviewAt(const Ref<UIView>& view, size_t index);
+    // The covering rule: `cover` has just come in front of other views (added, moved forward,
+    // shown); the first responder gives up the keys at the next update pass if it then covers it.
+    static void resignFirstResponderCoveredBy(const Ref<UIView>& cover);
     void resizeSubviews(CGSize oldSize);
     void applyAutoresizing(CGSize oldSuperSize, CGSize newSuperSize);
     void notifyWindowChange(const Ref<UIWindow>& oldWindow, const Ref<UIWindow>& newWindow, bool before);

@@ -117,30 +117,6 @@ void UIWindow::setHidden(bool hidden)
     UIViewUpdateCycle::schedule();
 }
 
-void UIWindow::didAddSubview(const Ref<UIView>& subview)
-{
-    UIView::didAddSubview(subview);
-    // The user can neither see nor reach an input covered by what is put in front of it, so
-    // the keys would type into something out of sight: it gives them up without asking, and
-    // the keyboard goes. What passes the touches at its place through (a popover shown from
-    // the input) leaves it the keys. Every screen, sheet and popover shown in the window comes
-    // in here.
-    auto responder = std::dynamic_pointer_cast<UIView>(UIResponder::currentFirstResponder());
-    if (!responder || responder->window().get() != this || responder->isDescendantOfView(subview))
-        return;
-    Ref<UIView> below = responder;
-    while (below->superview() && below->superview().get() != this)
-        below = below->superview();
-    const auto& order = subviews();
-    auto position = [&](const Ref<UIView>& view) { return std::find(order.begin(), order.end(), view); };
-    if (position(subview) < position(below))
-        return;
-    CGRect place = responder->convertRectToView(responder->bounds(), subview);
-    auto taker = subview->hitTest(CGPointMake(CGRectGetMidX(place), CGRectGetMidY(place)), nullptr);
-    if (taker && !taker->isDescendantOfView(responder))
-        responder->forceResignFirstResponder();
-}
-
 void UIWindow::makeKeyAndVisible()
 {
     assertIsMainThread();

@@ -37,10 +37,11 @@ public:
     UIWindowLevel windowLevel() const { return m_windowLevel; }
     void setWindowLevel(UIWindowLevel level) { m_windowLevel = level; }
     void setHidden(bool hidden) override;
-    // A view put in this window in front of its first responder that takes the touches at the
-    // responder's place (a presented screen, a sheet's dimming, a popover's surround) covers it:
-    // the responder gives up the keys.
-    void didAddSubview(const Ref<UIView>& subview) override;
+    // Whether what comes up in this window in front of the first responder, where it takes the
+    // responder's touches, takes the keys from it (see UIView's covering rule). Yes but for the
+    // alerts' window, whose alerts take the keys and give them back themselves, and the
+    // keyboard's, which is the keys.
+    virtual bool coversTheFirstResponder() const { return true; }
 
     // Delivers the touches of an event that changed (stationary ones are left out): first to
     // the recognizers of each touch, each recognizer getting its own touches of one phase

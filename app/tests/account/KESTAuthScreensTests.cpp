@@ -6,6 +6,7 @@
 #include "app/view-controllers/account/KESTAuthForgottenPasswordView.h"
 #include "app/view-controllers/account/KESTAuthLoginView.h"
 #include "app/view-controllers/account/KESTAuthMenuView.h"
+#include "app/widgets/PHProgressHUD.h"
 #include "foundation/NSString.h"
 #include "testing/Drain.h"
 #include "testing/TouchSynthesis.h"
@@ -443,6 +444,78 @@ TEST_F(AuthScreensTest, EveryAccountFlowIsWorkedByTouchAndTheKeys)
     EXPECT_FALSE(menu->loggedInAsLabel->window()) << "the screen still shows the account logged out";
     EXPECT_TRUE(menu->loginButton->window()) << "the signed-out menu is not on the screen";
     EXPECT_TRUE(TouchSynthesis::pointInReach(menu->loginButton)) << "the signed-out menu is not in reach";
+}
+
+// While a form is being sent its progress overlay covers it, laid over the form's own view (not
+// the window): the field typed into last gives up the keys and the keyboard goes, so nothing
+// typed meanwhile reaches a field the user cannot see. Every form, sent by Return in its last
+// field and by its button.
+TEST_F(AuthScreensTest, AFormsProgressOverlayTakesTheKeysFromTheFieldsItCovers)
+{
+    struct Form {
+        const char* name;
+        std::vector<std::string> path; // the buttons tapped from the menu to the form
+        std::vector<std::string> typed; // into the form's fields, first to last
+        std::string send; // the form's button, or "" for Return in the last field
+    };
+    const Form forms[] = {
+        { "reset by Return", { "I've forgotten my password" }, { "pilot@example.com" }, "" },
+        { "reset by the button", { "I've forgotten my password" }, { "pilot@example.com" }, "Reset my password" },
+        { "create by Return", { "Create an account" }, { "new@example.com", "secret2" }, "" },
+        { "create by the button", { "Create an account" }, { "new@example.com", "secret2" }, "Create my free account" },
+        { "log in by Return", { "Login to an existing account" }, { "pilot@example.com", "secret1" }, "" },
+        { "log in by the button", { "Login to an existing account" }, { "pilot@example.com", "secret1" },
+            "Login to my account" },
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        KESTAuthManager::sharedInstance()->removeStoredCredentials();
+        URLStubs stubs;
+        URLStubSpec spec;
+        spec.url = std::string(kService).append("auth/api/v1.php");
+        spec.statusCode = 200;
+        spec.delay = 30; // the answer comes long after the overlay
+        stubs.add(spec);
+        auto menu = openMenu();
+        ASSERT_TRUE(menu);
+        auto navigation = presented();
+        for (const auto& title : form.path) {
+            auto button = TouchSynthesis::buttonTitled(navigation->topViewController()->view(), title);
+            ASSERT_TRUE(button && TouchSynthesis::tapInReach(button)) << "\"" << title << "\" is out of reach";
+            settle();
+        }
+        auto formView = navigation->topViewController()->view();
+        Ref<UITextField> field;
+        for (size_t i = 0; i < form.typed.size(); ++i) {
+            field = std::dynamic_pointer_cast<UITextField>(formView->viewWithTag(int32_t(i + 1)));
+            ASSERT_TRUE(field);
+            ASSERT_TRUE(TouchSynthesis::tapInReach(field)) << "field " << i << " is out of reach";
+            settle();
+            ASSERT_TRUE(UIKeyboard::typeText(form.typed[i]));
+        }
+        if (form.send.empty()) {
+            ASSERT_TRUE(UIKeyboard::pressReturn());
+        } else {
+            // The button is tapped with the keys still in the last field.
+            auto button = TouchSynthesis::buttonTitled(formView, form.send);
+            ASSERT_TRUE(button && TouchSynthesis::tapInReach(button)) << "\"" << form.send << "\" is out of reach";
+        }
+        settle();
+        ASSERT_TRUE(PHProgressHUD::HUDForView(formView)) << "no progress overlay over the form";
+
+        EXPECT_FALSE(field->isFirstResponder()) << "the field under the overlay kept the keys";
+        EXPECT_FALSE(UIKeyboard::isVisible()) << "the keyboard stayed up over the overlay";
+        UIKeyboard::typeText("x");
+        EXPECT_EQ(field->text(), form.typed.back()) << "the keys typed into the field under the overlay";
+
+        m_clock.advance(60);
+        settle();
+        UIAlertView::resetForTesting();
+        UIViewController::dismissEverythingOverRootOfWindowAnimated(m_window, false);
+        settle();
+        UIKeyboard::resetForTesting();
+        UIResponder::resetFirstResponderForTesting();
+    }
 }
 
 // The four account screens answer the autorotation question for upright portrait only.

@@ -2,6 +2,7 @@
 #include "testing/HostedWindow.h"
 #include "testing/TouchSynthesis.h"
 
+#include "uikit/UIActionSheet.h"
 #include "uikit/UIButton.h"
 #include "uikit/UIKeyboard.h"
 #include "uikit/UINavigationBar.h"
@@ -235,10 +236,12 @@ TEST(UIFirstResponder, AnInputLeavingTheWindowByAnyPathGivesUpTheKeys)
 // A text input that has the keys gives them up when something is put in front of it that
 // takes the touches at its place, so that the user can neither see what is typed nor reach the
 // input: a screen presented over it full screen, as a page or a form sheet, a popover shown from
-// elsewhere (whose surround closes it at a touch), any view put over it in the window. It does
-// so even when its delegate would keep editing, and the keyboard goes. What leaves it in reach
-// takes nothing: a popover shown from the input that passes its touches through, a view put
-// beside it or behind it.
+// elsewhere (whose surround closes it at a touch), an action sheet (in a window of its own), any
+// view put over it, in the window or in any view up its chain, added, inserted above it, brought
+// to the front, swapped forward or shown. It does so even when its delegate would keep editing,
+// and the keyboard goes. What leaves it in reach takes nothing: a popover shown from the input
+// that passes its touches through, a view put beside it, behind it, inside it, or one hidden or
+// taking no touches.
 TEST(UIFirstResponder, AnInputCoveredByWhatIsPutInFrontOfItGivesUpTheKeys)
 {
     struct Cover {
@@ -275,6 +278,60 @@ TEST(UIFirstResponder, AnInputCoveredByWhatIsPutInFrontOfItGivesUpTheKeys)
                 host.window()->addSubview(UIView::initWithFrame(CGRectMake(0, 60, 400, 200)));
             },
             true },
+        // Put anywhere in front of it, not only in the window: on its own superview, on an
+        // ancestor further up, above it, brought forward, swapped forward or shown.
+        { "a view added over it to its superview",
+            [](HostedWindow&, const Ref<UIView>& input) {
+                input->superview()->addSubview(UIView::initWithFrame(input->frame()));
+            },
+            true },
+        { "a view added over it to the screen's view",
+            [](HostedWindow& host, const Ref<UIView>&) {
+                host.root()->view()->addSubview(UIView::initWithFrame(CGRectMake(0, 60, 400, 200)));
+            },
+            true },
+        { "a view inserted above it",
+            [](HostedWindow&, const Ref<UIView>& input) {
+                input->superview()->insertSubviewAboveSubview(UIView::initWithFrame(input->frame()), input);
+            },
+            true },
+        { "a view behind it brought to the front",
+            [](HostedWindow&, const Ref<UIView>& input) {
+                auto view = UIView::initWithFrame(input->frame());
+                input->superview()->insertSubviewAtIndex(view, 0);
+                input->superview()->bringSubviewToFront(view);
+            },
+            true },
+        { "a view behind it swapped in front of it",
+            [](HostedWindow&, const Ref<UIView>& input) {
+                auto super = input->superview();
+                super->insertSubviewAtIndex(UIView::initWithFrame(input->frame()), 0);
+                const auto& order = super->subviews();
+                auto at = std::find(order.begin(), order.end(), input) - order.begin();
+                super->exchangeSubviewAtIndexWithSubviewAtIndex(0, int32_t(at));
+            },
+            true },
+        { "a hidden view over it shown",
+            [](HostedWindow& host, const Ref<UIView>&) {
+                auto view = UIView::initWithFrame(CGRectMake(0, 60, 400, 200));
+                view->setHidden(true);
+                host.root()->view()->addSubview(view);
+                view->setHidden(false);
+            },
+            true },
+        // A sheet's window stands over the application's and takes every touch while it is up.
+        { "an action sheet shown from elsewhere",
+            [](HostedWindow& host, const Ref<UIView>&) {
+                UIActionSheet::initWithTitle("Share", nullptr, {}, "Cancel", "", { "Mail" })
+                    ->showFromRectInViewAnimated(CGRectMake(600, 20, 44, 44), host.root()->view(), false);
+            },
+            true },
+        { "an action sheet shown from the input",
+            [](HostedWindow&, const Ref<UIView>& input) {
+                UIActionSheet::initWithTitle("Share", nullptr, {}, "Cancel", "", { "Mail" })
+                    ->showFromRectInViewAnimated(input->bounds(), input, false);
+            },
+            true },
         { "a popover shown from the input, passing its touches through",
             [popoverFrom](HostedWindow& host, const Ref<UIView>& input) {
                 popoverFrom(input->convertRectToView(input->bounds(), host.root()->view()), true)(host, input);
@@ -289,6 +346,28 @@ TEST(UIFirstResponder, AnInputCoveredByWhatIsPutInFrontOfItGivesUpTheKeys)
             [](HostedWindow& host, const Ref<UIView>&) {
                 host.window()->insertSubviewAtIndex(UIView::initWithFrame(host.window()->bounds()), 0);
             },
+            false },
+        { "a view inserted below it",
+            [](HostedWindow&, const Ref<UIView>& input) {
+                input->superview()->insertSubviewBelowSubview(UIView::initWithFrame(input->frame()), input);
+            },
+            false },
+        { "a hidden view put over it",
+            [](HostedWindow& host, const Ref<UIView>&) {
+                auto view = UIView::initWithFrame(CGRectMake(0, 60, 400, 200));
+                view->setHidden(true);
+                host.root()->view()->addSubview(view);
+            },
+            false },
+        { "a view over it that takes no touches",
+            [](HostedWindow& host, const Ref<UIView>&) {
+                auto view = UIView::initWithFrame(CGRectMake(0, 60, 400, 200));
+                view->setUserInteractionEnabled(false);
+                host.root()->view()->addSubview(view);
+            },
+            false },
+        { "a view put inside it",
+            [](HostedWindow&, const Ref<UIView>& input) { input->addSubview(UIView::initWithFrame(input->bounds())); },
             false },
     };
     for (const auto& cover : covers) {
@@ -318,6 +397,7 @@ TEST(UIFirstResponder, AnInputCoveredByWhatIsPutInFrontOfItGivesUpTheKeys)
                 EXPECT_TRUE(UIKeyboard::isVisible());
                 EXPECT_TRUE(UIKeyboard::typeText("b"));
             }
+            UIActionSheet::resetForTesting();
             UIKeyboard::resetForTesting();
             UIResponder::resetFirstResponderForTesting();
         });
