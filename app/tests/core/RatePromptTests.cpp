@@ -5,6 +5,7 @@
 #include "sysconfig/SCNetworkReachability.h"
 #include "testing/Drain.h"
 #include "testing/LogCapture.h"
+#include "testing/TouchSynthesis.h"
 #include "testing/VirtualClock.h"
 #include "uikit/UIAlertView.h"
 #include "uikit/UIApplication.h"
@@ -45,6 +46,17 @@ protected:
     {
         SCNetworkReachability::setFlagsSourceForTesting(
             [value](const SCNetworkReachability::Target&) { return value; });
+    }
+    // The user closes the store sheet by its "Cancel", through the window; whether it was in reach.
+    bool closeByItsCancel(const Ref<SKStoreProductViewController>& sheet)
+    {
+        auto cancel = TouchSynthesis::buttonTitled(sheet->view(), "Cancel");
+        EXPECT_TRUE(cancel) << "the store sheet has no \"Cancel\"";
+        if (!cancel || !TouchSynthesis::tapInReach(cancel))
+            return false;
+        m_clock.advance(1);
+        drainAll();
+        return true;
     }
     AppTestScope m_scope;
     ScopedVirtualClock m_clock;
@@ -117,9 +129,7 @@ TEST_F(RatePromptTest, RatingOpensTheStore)
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->loadedParameters().at(0)[SKStoreProductParameterITunesItemIdentifier], Value(900000017));
     EXPECT_TRUE(RatePrompt::modalOpen());
-    sheet->finish();
-    m_clock.advance(1);
-    drainAll();
+    ASSERT_TRUE(closeByItsCancel(sheet));
     EXPECT_FALSE(RatePrompt::modalOpen());
     EXPECT_FALSE(m_root->presentedViewController());
 }
@@ -189,9 +199,8 @@ TEST_F(RatePromptTest, TellsItsDelegateWhatTheUserChose)
         m_clock.advance(1);
         drainAll();
         if (auto sheet = std::dynamic_pointer_cast<SKStoreProductViewController>(m_root->presentedViewController())) {
-            sheet->finish();
-            m_clock.advance(1);
-            drainAll();
+            ASSERT_TRUE(closeByItsCancel(sheet));
+            EXPECT_FALSE(m_root->presentedViewController()) << "the store sheet stays";
         }
         EXPECT_EQ(delegate->calls, c.calls);
     }

@@ -19,6 +19,7 @@
 #include "services/MFMailComposeViewController.h"
 #include "services/SKStoreProductViewController.h"
 #include "servicesim/TrafficSimulation.h"
+#include "testing/TouchSynthesis.h"
 #include "tests/integration/every-screen/ScreenTour.h"
 #include "tests/integration/every-screen/TouredApp.h"
 #include "uikit/UIActionSheet.h"
@@ -145,9 +146,10 @@ TEST(EveryScreenState, AlertsOverTheMapCanBeSeenAndAnswered)
     Ref<UIViewController> store = root ? root->presentedViewController() : nullptr;
     EXPECT_TRUE(std::dynamic_pointer_cast<SKStoreProductViewController>(store)) << "\"Rate\" opened no store sheet";
     tour.look("rating-store-sheet", [&] { return store && topmost(root) == store; });
-    if (store)
-        root->dismissViewControllerAnimatedCompletion(false, nullptr);
+    auto cancel = store ? TouchSynthesis::buttonTitled(store->view(), "Cancel") : nullptr;
+    EXPECT_TRUE(cancel && TouchSynthesis::tapInReach(cancel)) << "the store sheet's \"Cancel\" is out of reach";
     tour.run(1);
+    EXPECT_FALSE(root && root->presentedViewController()) << "the store sheet's \"Cancel\" left it up";
     RatePrompt::setOpenInAppStore(true);
 
     app.expectNoOffenders();
