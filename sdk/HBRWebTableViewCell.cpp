@@ -6,6 +6,7 @@
 #include "uikit/UIDevice.h"
 #include "uikit/UIImageView.h"
 #include "uikit/UILabel.h"
+#include "uikit/UIWebViewPage.h"
 
 #include <cstdlib>
 #include <utility>
@@ -34,6 +35,15 @@ void HBRWebTableViewCell::setWebViewContent(std::string content)
         return;
     m_webViewContent = std::move(content);
     m_pageLoaded = false;
+}
+
+std::string HBRWebTableViewCell::accessibilityLabel() const
+{
+    // Read when asked, so that a long note is not read twice for the rows nobody listens to.
+    auto label = UITableViewCell::accessibilityLabel();
+    if (!label.empty() || m_webViewContent.empty())
+        return label;
+    return UIWebViewPage(m_webViewContent).text();
 }
 
 void HBRWebTableViewCell::setWebViewSize(CGSize size)

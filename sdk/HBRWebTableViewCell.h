@@ -24,8 +24,11 @@ public:
 
     const Ref<UIWebView>& webView() const { return m_webView; }
     const std::string& webViewContent() const { return m_webViewContent; }
-    // Content that differs from the current one is loaded by the next addWebView.
+    // Content that differs from the current one is loaded by the next addWebView. The content
+    // is also what the row says to a screen reader: its accessibility label is the text the
+    // page shows (unless a label was set).
     void setWebViewContent(std::string content);
+    std::string accessibilityLabel() const override;
     const Ref<UIColor>& cellBackgroundColor() const { return m_cellBackgroundColor; }
     void setCellBackgroundColor(const Ref<UIColor>& color) { m_cellBackgroundColor = color; }
     CGSize webViewSize() const { return m_webViewSize; }

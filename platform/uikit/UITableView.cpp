@@ -154,8 +154,11 @@ Ref<UITableViewCell> UITableView::dequeueReusableCellWithIdentifierForIndexPath(
 void UITableView::enqueueCell(const Ref<UITableViewCell>& cell)
 {
     cell->removeFromSuperview();
-    if (!cell->reuseIdentifier().empty())
-        m_reusePool[cell->reuseIdentifier()].push_back(cell);
+    if (cell->reuseIdentifier().empty())
+        return;
+    auto& pool = m_reusePool[cell->reuseIdentifier()];
+    if (pool.size() < std::max<size_t>(m_mostCellsShown, 1))
+        pool.push_back(cell);
 }
 
 // Geometry
@@ -426,6 +429,7 @@ void UITableView::layoutCells()
             cell->setBackgroundColor(UIColor::whiteColor());
         insertSubviewAtIndex(cell, m_backgroundView ? 1 : 0);
         m_visibleCells[path] = cell;
+        m_mostCellsShown = std::max(m_mostCellsShown, m_visibleCells.size());
         cell->layoutIfNeeded();
         if (d)
             d->tableViewWillDisplayCellForRowAtIndexPath(self, cell, indexPath);

@@ -170,7 +170,9 @@ struct UITableViewRecordedUpdate {
 // A scroll view showing rows in sections, in plain or grouped style. Geometry (every header,
 // row and footer height) is asked of the data source and delegate on reloadData and again after
 // each update; cells are asked for only for the rows on screen, and cells leaving the screen are
-// kept by reuse identifier for dequeueReusableCellWithIdentifier.
+// kept by reuse identifier for dequeueReusableCellWithIdentifier, at most as many for each
+// identifier as the table has had on screen at once (all a pass of dequeuing can ask for), so a
+// data source that makes its own cells does not leave them piling up in the table.
 //
 // Updates (insert, delete, move, reload of rows and sections) given between beginUpdates and
 // endUpdates apply together: deletes and reloads name the rows as they were, inserts name them
@@ -422,6 +424,8 @@ private:
 
     std::map<std::string, std::function<Ref<UITableViewCell>(const std::string&)>> m_factories;
     std::map<std::string, std::vector<Ref<UITableViewCell>>> m_reusePool;
+    // The most cells the table has had on screen at once: the bound of each identifier's pool.
+    size_t m_mostCellsShown { 0 };
 
     bool m_needsGeometry { true };
     bool m_needsReload { true };

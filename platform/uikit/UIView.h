@@ -138,6 +138,11 @@ public:
     virtual void setContentMode(UIViewContentMode mode);
     bool isUserInteractionEnabled() const { return m_userInteractionEnabled; }
     void setUserInteractionEnabled(bool v) { m_userInteractionEnabled = v; }
+
+    // What a screen reader says for the view: the label set, empty by default. A view that shows
+    // text of its own may answer with it.
+    virtual std::string accessibilityLabel() const { return m_accessibilityLabel; }
+    void setAccessibilityLabel(std::string label) { m_accessibilityLabel = std::move(label); }
     bool isMultipleTouchEnabled() const { return m_multipleTouchEnabled; }
     void setMultipleTouchEnabled(bool v) { m_multipleTouchEnabled = v; }
     bool isExclusiveTouch() const { return m_exclusiveTouch; }
@@ -287,6 +292,7 @@ private:
     Weak<UIViewController> m_viewController;
     Ref<UIColor> m_backgroundColor;
     Ref<UIColor> m_tintColor;
+    std::string m_accessibilityLabel;
     UIViewAutoresizing m_autoresizingMask { UIViewAutoresizingNone };
     UIViewContentMode m_contentMode { UIViewContentModeScaleToFill };
     int32_t m_tag { 0 };

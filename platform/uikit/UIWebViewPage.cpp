@@ -441,6 +441,25 @@ UIWebViewPage::UIWebViewPage(std::string_view html)
     while (!readSome(std::numeric_limits<size_t>::max())) { }
 }
 
+std::string UIWebViewPage::text() const
+{
+    if (m_reader)
+        return {};
+    std::string text;
+    auto floatAt = m_floats.begin();
+    size_t paragraph = 0;
+    while (paragraph <= m_text.size()) {
+        size_t end = std::min(m_text.find(u'\n', paragraph), m_text.size());
+        text += NSString::fromUTF16(std::u16string_view(m_text).substr(paragraph, end - paragraph));
+        for (; floatAt != m_floats.end() && floatAt->first <= paragraph; ++floatAt)
+            text += " " + floatAt->second->string();
+        if (end < m_text.size())
+            text += '\n';
+        paragraph = end + 1;
+    }
+    return text;
+}
+
 UIWebViewPage::UIWebViewPage(std::shared_ptr<const std::string> html)
 {
     std::string_view text = html ? std::string_view(*html) : std::string_view();

@@ -51,6 +51,10 @@ public:
     // the context's clip are laid out and drawn.
     void draw(const CGContextRef& context, CGFloat width, CGFloat height) const;
 
+    // The text the page shows, in UTF-8: its lines as they break, text floated right at the end
+    // of its paragraph after a space (what a screen reader reads). Empty until the page is read.
+    std::string text() const;
+
     // UTF-16 units laid out by every page of the process, to measure or to draw (a test's
     // count of the work done on the main thread).
     static uint64_t unitsLaidOut();

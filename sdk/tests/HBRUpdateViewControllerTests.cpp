@@ -20,6 +20,7 @@
 #include "uikit/UIWebViewPage.h"
 #include "uikit/UIWindow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -133,6 +134,63 @@ TEST_F(HBRUpdateViewControllerTest, ListsNewerVersionsAndRevealsTheOlderOnes)
         std::string::npos);
     EXPECT_EQ(shown[2].find("float:right"), std::string::npos);
     EXPECT_FALSE(table->tableFooterView());
+}
+
+// Each version's row says to a screen reader what it shows: the version, its date and size, the
+// installed mark and the note as text (entities read, no markup), and the new note after the
+// list changes.
+TEST_F(HBRUpdateViewControllerTest, EachRowSaysWhatItShowsToAScreenReader)
+{
+    setVersions(
+        { entry("9999", 3, "<p>Fixed <b>crashes</b> &amp; turns</p>"), entry(m_current, 2, "<ul><li>Maps</li></ul>") });
+    auto screen = presentedScreen();
+    ASSERT_TRUE(screen);
+    auto button = TouchSynthesis::buttonTitled(
+        screen->tableView()->tableFooterView(), HBRLocalizedString(std::string("UpdateShowPreviousVersions")));
+    ASSERT_TRUE(button && TouchSynthesis::tapInReach(button));
+    advance(1.0);
+    auto cells = screen->cells();
+    ASSERT_EQ(cells.size(), 2u);
+    const auto& versions = m_manager->appVersions();
+    const struct {
+        std::vector<std::string> says;
+    } rows[] = {
+        { { versions[0]->versionString(), versions[0]->dateString(), "Fixed crashes & turns" } },
+        { { versions[1]->versionString(), HBRLocalizedString(std::string("UpdateInstalled")), "Maps" } },
+    };
+    for (size_t row = 0; row < cells.size(); ++row) {
+        SCOPED_TRACE(row);
+        auto label = cells[row]->accessibilityLabel();
+        for (const auto& text : rows[row].says)
+            EXPECT_NE(label.find(text), std::string::npos) << "\"" << label << "\" does not say \"" << text << "\"";
+        EXPECT_EQ(label.find('<'), std::string::npos) << label;
+    }
+
+    setVersions({ entry("9999", 4, "<p>Night mode</p>"), entry(m_current, 2) });
+    advance(1.0);
+    ASSERT_FALSE(screen->cells().empty());
+    EXPECT_NE(screen->cells()[0]->accessibilityLabel().find("Night mode"), std::string::npos);
+}
+
+// The rows a redraw drops are let go: the table keeps no more of them for reuse than it shows at
+// once, whatever the number of redraws.
+TEST_F(HBRUpdateViewControllerTest, RowsDroppedByRedrawsAreLetGo)
+{
+    auto screen = presentedScreen();
+    ASSERT_TRUE(screen);
+    std::vector<Weak<HBRWebTableViewCell>> made;
+    size_t shown = 0;
+    for (int redraw = 0; redraw < 30; ++redraw) {
+        setVersions({ entry("9999", 10 + redraw, "<p>Build " + std::to_string(redraw) + "</p>"),
+            entry("9998", 5, "<p>Older</p>"), entry(m_current, 1) });
+        advance(1.0);
+        for (const auto& cell : screen->cells())
+            made.push_back(cell);
+        shown = std::max(shown, screen->tableView()->visibleCells().size());
+    }
+    ASSERT_EQ(shown, 2u);
+    size_t alive = size_t(std::count_if(made.begin(), made.end(), [](const auto& cell) { return !cell.expired(); }));
+    EXPECT_LE(alive, 2 * shown) << "rows kept of " << made.size() << " made";
 }
 
 TEST_F(HBRUpdateViewControllerTest, MandatoryUpdateCannotBeClosed)

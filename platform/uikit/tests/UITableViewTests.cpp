@@ -73,10 +73,16 @@ public:
         const Ref<UITableView>& table, const Ref<NSIndexPath>& ip) override
     {
         ++cellRequests;
-        auto cell = table->dequeueReusableCellWithIdentifierForIndexPath("Row", ip);
+        auto cell = makesItsOwnCells ? CountingCell::initWithStyleReuseIdentifier(UITableViewCellStyleDefault, "Row")
+                                     : table->dequeueReusableCellWithIdentifierForIndexPath("Row", ip);
+        made.push_back(cell);
         cell->textLabel()->setText(sections[ip->section()][ip->row()]);
         return cell;
     }
+    // A data source may make a new cell for each row instead of dequeuing one; every cell
+    // handed out is remembered.
+    bool makesItsOwnCells { false };
+    std::vector<Weak<UITableViewCell>> made;
     std::optional<std::string> tableViewTitleForHeaderInSection(const Ref<UITableView>&, int32_t s) override
     {
         if (s < int32_t(headers.size()) && !headers[s].empty())
@@ -283,6 +289,39 @@ TEST_F(UITableViewTest, AsksForVisibleCellsOnlyAndReusesThem)
     UIApplicationHost::runUntilIdle();
     EXPECT_EQ(m_rows->cellRequests, 10);
     EXPECT_EQ(CountingCell::s_made, 10);
+}
+
+// The cells that leave the screen are kept for reuse, but no more for an identifier than the
+// table has had on screen at once: a data source that makes a new cell for each row, never
+// dequeuing, does not leave every cell it made piling up in the table over reloads and scrolls,
+// and one that dequeues still gets back the cells that left.
+TEST_F(UITableViewTest, KeepsForReuseNoMoreCellsThanItHasShownAtOnce)
+{
+    m_rows->sections = { numbered("r", 100) };
+    m_rows->makesItsOwnCells = true;
+    auto table = makeTable();
+    UIApplicationHost::runUntilIdle();
+    const size_t shown = table->visibleCells().size();
+    ASSERT_EQ(shown, 10u);
+    for (int pass = 0; pass < 40; ++pass) {
+        if (pass % 2)
+            table->reloadData();
+        else
+            table->setContentOffset(CGPointMake(0, 44 * ((pass * 7) % 90)));
+        UIApplicationHost::runUntilIdle();
+    }
+    auto alive = [&] {
+        return size_t(std::count_if(m_rows->made.begin(), m_rows->made.end(),
+            [](const Weak<UITableViewCell>& cell) { return !cell.expired(); }));
+    };
+    EXPECT_GT(m_rows->made.size(), 300u);
+    EXPECT_LE(alive(), 2 * shown) << "cells kept of " << m_rows->made.size() << " made";
+
+    m_rows->makesItsOwnCells = false;
+    const int madeBefore = CountingCell::s_made;
+    table->reloadData();
+    UIApplicationHost::runUntilIdle();
+    EXPECT_EQ(CountingCell::s_made, madeBefore) << "the reload made cells although the pool held some";
 }
 
 TEST_F(UITableViewTest, LaysOutSectionsHeadersAndRowHeights)
