@@ -1,4 +1,7 @@
 #include "services/tests/ServicesTestFixture.h"
+#include "testing/ScreenProbe.h"
+#include "uikit/UILabel.h"
+#include "uikit/UINavigationBar.h"
 
 #include <gmock/gmock.h>
 
@@ -73,4 +76,68 @@ TEST_F(MFMailComposeViewControllerTest, ComposerKeepsTheMessageAndReportsTheChos
 
     MFMailComposeViewController::setCanSendMailForTesting(false);
     EXPECT_FALSE(MFMailComposeViewController::canSendMail());
+}
+
+namespace {
+
+// The label on screen that shows `text` in `view`'s tree, or nullptr.
+Ref<UILabel> labelShowing(const Ref<UIView>& view, const std::string& text)
+{
+    if (auto label = std::dynamic_pointer_cast<UILabel>(view); label && label->text() == text && label->window())
+        return label;
+    for (const auto& sub : view->subviews()) {
+        if (auto found = labelShowing(sub, text))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The message shows its fields as the user sees them under the bar, each drawn on the screen
+// within the sheet: "To:", "Cc/Bcc:" and "Subject:" with their texts, and the body (an HTML body
+// as its text, with the attachment's name under it), in the sheet and as a full screen.
+TEST_F(MFMailComposeViewControllerTest, TheMessageShowsItsFieldsOnTheScreen)
+{
+    struct Case {
+        const char* name;
+        UIModalPresentationStyle style;
+        bool html;
+    };
+    const Case cases[] = {
+        { "a form sheet, a text body", UIModalPresentationFormSheet, false },
+        { "full screen, an HTML body", UIModalPresentationFullScreen, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto composer = MFMailComposeViewController::init();
+        composer->setSubject("Support (7.0)");
+        composer->setToRecipients({ "support@example.test", "desk@example.test" });
+        composer->setCcRecipients({ "pilot@example.test" });
+        composer->setMessageBodyIsHTML(c.html ? "<p>Device: <b>iPad</b></p>" : std::string("Device: iPad"), c.html);
+        composer->addAttachmentDataMimeTypeFileName(Value(std::string("log")), "text/plain", "console.log");
+        composer->setModalPresentationStyle(c.style);
+        m_root->presentViewControllerAnimatedCompletion(composer, true, nullptr);
+        m_clock.advance(1);
+        drainAll();
+
+        CGRect sheet = ScreenProbe::frameInWindow(composer->view());
+        CGRect bar = ScreenProbe::frameInWindow(composer->navigationBar());
+        ScreenProbe probe;
+        const std::string shown[] = { "To:", "support@example.test, desk@example.test", "Cc/Bcc:", "pilot@example.test",
+            "Subject:", "Support (7.0)", "Device: iPad\n\n[console.log]" };
+        for (const auto& text : shown) {
+            SCOPED_TRACE(text);
+            auto label = labelShowing(composer->view(), text);
+            ASSERT_TRUE(label) << "the mail does not show it";
+            CGRect frame = ScreenProbe::frameInWindow(label);
+            EXPECT_TRUE(CGRectContainsRect(sheet, frame)) << "it lies outside the sheet";
+            EXPECT_GE(CGRectGetMinY(frame), CGRectGetMaxY(bar)) << "it lies under the bar";
+            EXPECT_TRUE(probe.drawsInside(frame, 20)) << "nothing is drawn where it is";
+        }
+        composer->finishWithResult(MFMailComposeResultCancelled);
+        composer->dismissViewControllerAnimatedCompletion(false, nullptr);
+        m_clock.advance(1);
+        drainAll();
+    }
 }
