@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -306,6 +307,23 @@ CGRect uncoveredMapInWindow(const Ref<KESTAppleMapViewController>& screen)
     return CGRectMake(CGRectGetMinX(area), top, area.size.width, bottom - top);
 }
 
+// Moves `map`, at zoom 9, so that the marker of `marked` lies at `point` of the map; the marker,
+// once the map has settled (`settle` moves the clock on and drains).
+Ref<MKAnnotationView> markerMovedTo(const Ref<MKMapView>& map, const Ref<KESTAnnotation>& marked, CGPoint point,
+    const std::function<void(double)>& settle)
+{
+    KESTLocation location = marked->coordinate();
+    CLLocationCoordinate2D coordinate { location.latitude, location.longitude };
+    MKMapView_ZoomLevel::setCenterCoordinateZoomLevelAnimated(map, coordinate, 9, false);
+    settle(1);
+    CGPoint now = map->convertCoordinateToPointToView(coordinate, map);
+    map->setCenterCoordinate(map->convertPointToCoordinateFromView(
+        CGPointMake(CGRectGetMidX(map->bounds()) + now.x - point.x, CGRectGetMidY(map->bounds()) + now.y - point.y),
+        map));
+    settle(2);
+    return map->viewForAnnotation(KESTMapAnnotation::forAnnotation(marked));
+}
+
 } // namespace
 
 // A plane's or an airport's marker just inside the seen part of the map, below the search field
@@ -324,6 +342,7 @@ TEST_F(KESTMapViewControllerBarsTest, ACalloutNearTheBarsLiesWholeInSightAndItsB
     Ref<KESTAnnotation> heathrow = listedAirport("EGLL");
     ASSERT_TRUE(heathrow) << "no airport list";
     auto map = screen->mapView();
+    auto settleFor = [this](double seconds) { settle(seconds); };
 
     for (const char* hold : { "on its side", "upright" }) {
         if (std::string(hold) == "upright") {
@@ -348,17 +367,8 @@ TEST_F(KESTMapViewControllerBarsTest, ACalloutNearTheBarsLiesWholeInSightAndItsB
                         // width in from the left, clear of the banner above the toolbar.
                         CGRect seen = map->convertRectFromView(uncoveredMapInWindow(screen), nullptr);
                         CGFloat y = std::string(edge) == "top" ? CGRectGetMinY(seen) + 24 : CGRectGetMaxY(seen) - 24;
-                        KESTLocation location = marked->coordinate();
-                        CLLocationCoordinate2D coordinate { location.latitude, location.longitude };
-                        MKMapView_ZoomLevel::setCenterCoordinateZoomLevelAnimated(map, coordinate, 9, false);
-                        settle();
-                        CGPoint at = map->convertCoordinateToPointToView(coordinate, map);
-                        map->setCenterCoordinate(map->convertPointToCoordinateFromView(
-                            CGPointMake(CGRectGetMidX(map->bounds()) + at.x - CGRectGetMinX(seen) - seen.size.width / 4,
-                                CGRectGetMidY(map->bounds()) + at.y - y),
-                            map));
-                        settle(2);
-                        auto marker = map->viewForAnnotation(KESTMapAnnotation::forAnnotation(marked));
+                        auto marker = markerMovedTo(
+                            map, marked, CGPointMake(CGRectGetMinX(seen) + seen.size.width / 4, y), settleFor);
                         ASSERT_TRUE(marker) << "no marker on the map";
                         ASSERT_TRUE(TouchSynthesis::tapInReach(marker)) << "the marker is out of reach";
                         settle();
@@ -394,6 +404,92 @@ TEST_F(KESTMapViewControllerBarsTest, ACalloutNearTheBarsLiesWholeInSightAndItsB
                     ASSERT_EQ(screen->navigationController()->isNavigationBarHidden(), !barsShown);
                 }
             }
+        }
+    }
+}
+
+// What covers the map besides the bars, where it takes the touches, keeps an open callout out
+// of it too: the banner counting the planes, in the middle above the toolbar, and the keyboard
+// while the search field has the keys. A plane's marker just above the banner or beside it at its
+// height (upright and on its side), or just above the keys (upright), is selected by a tap: its
+// callout does not lie under either and a tap where its button shows opens the plane's detail.
+TEST_F(KESTMapViewControllerBarsTest, ACalloutNearTheBannerOrTheKeysLiesWholeInSight)
+{
+    KESTLiveDataManager::sharedInstance()->parsePlaneDataResponse(
+        feedAnswer({ { "A1", 45.0, -35.0 } }), true, nullptr, nullptr);
+    settle(2);
+    Ref<KESTAnnotation> plane = KESTLiveDataManager::sharedInstance()->planeWithADSHEX("A1");
+    ASSERT_TRUE(plane) << "the feed's plane is not on the map";
+    auto map = screen->mapView();
+    auto settleFor = [this](double seconds) { settle(seconds); };
+    auto inWindow = [](const Ref<UIView>& view) { return view->convertRectToView(view->bounds(), nullptr); };
+    auto bannerInWindow = [&] {
+        auto banner = screen->mapLabelView();
+        return banner && banner->window() && !banner->isHidden() ? inWindow(banner) : CGRectNull;
+    };
+    auto keysInWindow = [&] {
+        auto keys = UIKeyboard::window();
+        return UIKeyboard::isVisible() && keys ? window->convertRectFromView(UIKeyboard::frame(), keys) : CGRectNull;
+    };
+    struct Place {
+        const char* name;
+        bool keysUp;
+        // Where the marker goes in the window, given what covers the map there.
+        std::function<CGPoint(CGRect cover)> at;
+    };
+    const Place places[] = {
+        { "just above the banner", false,
+            [](CGRect cover) { return CGPointMake(CGRectGetMidX(cover), CGRectGetMinY(cover) - 24); } },
+        { "beside the banner, at its height", false,
+            [](CGRect cover) { return CGPointMake(CGRectGetMinX(cover) - 24, CGRectGetMidY(cover)); } },
+        { "just above the keys", true,
+            [](CGRect cover) { return CGPointMake(CGRectGetMidX(cover), CGRectGetMinY(cover) - 24); } },
+    };
+    for (const char* hold : { "on its side", "upright" }) {
+        if (std::string(hold) == "upright") {
+            holdUpright();
+            settle();
+        }
+        for (const auto& place : places) {
+            // The fixture's window on its side keeps the interface upright: the keys would come up
+            // as an upright band across it.
+            if (place.keysUp && std::string(hold) != "upright")
+                continue;
+            SCOPED_TRACE(std::string(hold) + ", a plane " + place.name);
+            [&] {
+                if (place.keysUp) {
+                    ASSERT_TRUE(TouchSynthesis::tapInReach(screen->searchBar())) << "the search field is out of reach";
+                    settle();
+                    ASSERT_TRUE(UIKeyboard::isVisible()) << "the search field took no keys";
+                }
+                CGRect cover = place.keysUp ? keysInWindow() : bannerInWindow();
+                ASSERT_FALSE(CGRectIsNull(cover)) << "nothing covers the map";
+                auto marker = markerMovedTo(map, plane, map->convertPointFromView(place.at(cover), nullptr), settleFor);
+                ASSERT_TRUE(marker) << "no marker on the map";
+                ASSERT_TRUE(TouchSynthesis::tapInReach(marker)) << "the marker is out of reach";
+                settle();
+                ASSERT_EQ(screen->selectedMarker(), plane) << "the tap selected nothing";
+                auto callout = map->calloutView();
+                ASSERT_TRUE(callout && callout->window()) << "the tap opened no callout";
+                CGRect bubble = inWindow(callout);
+                for (CGRect covering : { bannerInWindow(), keysInWindow() }) {
+                    EXPECT_TRUE(CGRectIsNull(covering) || !CGRectIntersectsRect(bubble, covering))
+                        << "the callout " << NSStringFromCGRect(bubble) << " lies under "
+                        << NSStringFromCGRect(covering);
+                }
+                auto button = marker->rightCalloutAccessoryView();
+                TouchSynthesis::tap(button->convertPointToView(
+                    CGPointMake(CGRectGetMidX(button->bounds()), CGRectGetMidY(button->bounds())), nullptr));
+                settle();
+                EXPECT_TRUE(screen->activePlaneDetailVC()) << "a tap on the callout's button did not open the detail";
+            }();
+            if (auto popover = screen->mapViewPOC()) {
+                popover->dismissPopoverAnimated(false);
+                screen->popoverControllerDidDismissPopover(popover);
+            }
+            map->deselectAnnotationAnimated(KESTMapAnnotation::forAnnotation(plane), false);
+            screen->searchBar()->endEditing(true);
+            settle();
         }
     }
 }
