@@ -9,7 +9,12 @@ void LGridRemeasuring::start(uint64_t generation)
     m_section = 0;
     m_row = 0;
     m_sum = 0;
+    m_summed.clear();
     m_shift.reset();
+    // The reload takes the client's heights as the rows are measured again: heights kept row by
+    // row from before it stand for no row a section object is made for.
+    for (auto& kept : m_kept)
+        kept.heights.clear();
 }
 
 bool LGridRemeasuring::goesOnFor(uint64_t generation)
@@ -26,6 +31,7 @@ void LGridRemeasuring::measuredUpTo(int32_t end, int32_t rows)
         ++m_section;
         m_row = 0;
         m_sum = 0;
+        m_summed.clear();
     }
 }
 
@@ -60,7 +66,33 @@ void LGridRemeasuring::keepSum(int32_t section, int32_t rows, double height)
     auto index = static_cast<size_t>(section);
     if (m_kept.size() <= index)
         m_kept.resize(index + 1);
-    m_kept[index] = { rows, height };
+    auto& kept = m_kept[index];
+    if (kept.rows == rows && kept.height == height)
+        return;
+    kept = { rows, height, 0, {} };
+}
+
+void LGridRemeasuring::keepHeights(int32_t section, uint64_t generation, std::vector<float> heights)
+{
+    double sum = 0;
+    for (float height : heights)
+        sum += height;
+    keepSum(section, static_cast<int32_t>(heights.size()), sum);
+    auto& kept = m_kept[static_cast<size_t>(section)];
+    kept.height = sum;
+    kept.generation = generation;
+    kept.heights = std::move(heights);
+}
+
+std::vector<float>* LGridRemeasuring::keptHeights(int32_t section, int32_t rows, uint64_t generation)
+{
+    auto index = static_cast<size_t>(section);
+    if (section < 0 || index >= m_kept.size())
+        return nullptr;
+    auto& kept = m_kept[index];
+    if (kept.rows != rows || kept.generation != generation || kept.heights.size() != static_cast<size_t>(rows))
+        return nullptr;
+    return &kept.heights;
 }
 
 std::optional<double> LGridRemeasuring::keptSum(int32_t section) const
@@ -83,6 +115,6 @@ std::optional<double> LGridRemeasuring::takeKeptSum(int32_t section)
 {
     auto kept = keptSum(section);
     if (kept)
-        m_kept[static_cast<size_t>(section)].rows = -1;
+        m_kept[static_cast<size_t>(section)] = {};
     return kept;
 }

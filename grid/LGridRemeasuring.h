@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Where measuring the rows again after a client reload stands, and the sums of rows that stand in
@@ -33,7 +34,13 @@ public:
     bool measured(LGridRow row) const { return LGridRowLessThanRow(row, LGridRowMake(m_row, m_section)); }
     // The sum so far of the rows measured of the section at the position, when only its sum is kept.
     double sum() const { return m_sum; }
-    void addToSum(double height) { m_sum += height; }
+    void addToSum(float height)
+    {
+        m_sum += height;
+        m_summed.push_back(height);
+    }
+    // The heights summed so far, row by row (what `keepHeights` takes once the last is in).
+    std::vector<float> takeSummed() { return std::exchange(m_summed, {}); }
     // The rows of the section at the position up to `end` were measured, of its `rows`: past its
     // last, the position goes on to the next section's first row.
     void measuredUpTo(int32_t end, int32_t rows);
@@ -52,8 +59,15 @@ public:
     void dropShift() { m_shift.reset(); }
 
     // The sums of the rows of sections that no object keeps rows for: `rows` rows summing to
-    // `height`, kept for section `section`.
+    // `height`, kept for section `section` (the heights row by row kept with an equal sum stay).
     void keepSum(int32_t section, int32_t rows, double height);
+    // The heights of section `section`'s rows, measured one by one for row geometry `generation`,
+    // kept with their sum: a section object made later takes them as the heights the layout
+    // holds, and a row reloaded alone is measured again from its own.
+    void keepHeights(int32_t section, uint64_t generation, std::vector<float> heights);
+    // The heights kept row by row for section `section` of `rows` rows and row geometry
+    // `generation` (nullptr when only a sum, or nothing, is kept).
+    std::vector<float>* keptHeights(int32_t section, int32_t rows, uint64_t generation);
     // The sum kept for section `section`, with whatever row count.
     std::optional<double> keptSum(int32_t section) const;
     // The sum kept for section `section` when it was kept for `rows` rows.
@@ -75,6 +89,10 @@ private:
     struct KeptSum {
         int32_t rows { -1 };
         double height { 0 };
+        uint64_t generation { 0 };
+        std::vector<float> heights;
     };
+    // The heights of the section at the position measured so far, row by row.
+    std::vector<float> m_summed;
     std::vector<KeptSum> m_kept;
 };

@@ -349,8 +349,9 @@ LGridRunningSums& LGridSection::rowHeights()
         m_rowHeights.assign(heights);
         return m_rowHeights;
     }
-    grid->forEachRunOfEqualRowHeights(m_index, rows,
-        [&](int32_t first, int32_t count, float height) { std::fill_n(heights.begin() + first, count, height); });
+    // A row keeps the height the layout holds for it until the client reloads it: the heights
+    // kept for a section that had no object stand, whatever the client's styles say meanwhile.
+    heights = grid->rowHeightsHeldForSection(m_index, rows);
     m_rowHeights.assign(heights);
     m_rowHeightsGeneration = generation;
     // The section sums may hold what a reload let stand for these rows.

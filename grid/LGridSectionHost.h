@@ -39,6 +39,9 @@ public:
         int32_t section, int32_t rows, const std::function<void(int32_t, int32_t, float)>& run)
         = 0;
     virtual float measureRowHeight(LGridRow row) = 0;
+    // The heights of section `section`'s `rows` rows the layout holds (measured when it holds
+    // none row by row).
+    virtual std::vector<float> rowHeightsHeldForSection(int32_t section, int32_t rows) = 0;
     virtual void sectionRowsMeasured(int32_t section, double rowsHeight) = 0;
     virtual void sectionHeightChangedBy(int32_t section, double delta) = 0;
     virtual float rowStyleSizeForRow(LGridRow row) = 0;

@@ -13,6 +13,7 @@
 #include "grid/NSArray+LGridBinarySearch.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -119,7 +120,8 @@ LGridRunningSums& LatticeGrid::sectionHeights()
             int32_t rows = manager->numberOfRowsInSection(index);
             float header = headerHeightOfSection(index);
             // A section not made yet (never in sight nor collapsed) is measured without being
-            // made: its rows are summed and only the sum is kept. While the rows are measured
+            // made: its rows' heights are kept with their sum, which a section object made later
+            // takes as the heights the layout holds. While the rows are measured
             // again after a client reload, the sum kept from before stands for them (the
             // default row height for each, when their count changed).
             const auto& section = manager->existingSectionAtIndex(index);
@@ -133,9 +135,8 @@ LGridRunningSums& LatticeGrid::sectionHeights()
                                  .value_or(static_cast<double>(estimatedRowHeight(index)) * rows);
                 m_remeasuring.keepSum(index, rows, rowsHeight);
             } else {
-                forEachRunOfEqualRowHeights(index, rows,
-                    [&](int32_t, int32_t count, float height) { rowsHeight += static_cast<double>(height) * count; });
-                m_remeasuring.keepSum(index, rows, rowsHeight);
+                m_remeasuring.keepHeights(index, generation, measureRowsOfSection(index, rows));
+                rowsHeight = m_remeasuring.keptSum(index).value_or(0);
             }
             float full = header + static_cast<float>(rowsHeight);
             expanded += full;
@@ -207,13 +208,20 @@ double LatticeGrid::remeasureRowHeight(LGridRow row)
         double delta = section->remeasureRowAtIndex(row.index);
         return section->isCollapsed() ? 0 : delta;
     }
-    // The section's rows were only summed (it was not in sight when the sums were made): its
-    // sum is made again.
+    // No section object keeps the section's rows (it was not in sight when the sums were made):
+    // the row is measured again against the height kept for it, or, with only the section's sum
+    // kept, every row of it is.
     auto index = static_cast<size_t>(row.section);
-    double rows = 0;
-    forEachRunOfEqualRowHeights(row.section, manager->numberOfRowsInSection(row.section),
-        [&](int32_t, int32_t count, float height) { rows += static_cast<double>(height) * count; });
-    m_remeasuring.keepSum(row.section, manager->numberOfRowsInSection(row.section), rows);
+    int32_t count = manager->numberOfRowsInSection(row.section);
+    auto* kept = m_remeasuring.keptHeights(row.section, count, generation);
+    if (kept && row.index >= 0 && row.index < count) {
+        auto& height = (*kept)[static_cast<size_t>(row.index)];
+        height = measureRowHeight(row);
+        m_remeasuring.keepHeights(row.section, generation, std::move(*kept));
+    } else {
+        m_remeasuring.keepHeights(row.section, generation, measureRowsOfSection(row.section, count));
+    }
+    double rows = m_remeasuring.keptSum(row.section).value_or(0);
     // Measuring again after a client reload may stand partway through this section, its sum so
     // far holding the row's height from before: the section has just been measured whole.
     m_remeasuring.sectionMeasuredWhole(row.section);
@@ -222,6 +230,22 @@ double LatticeGrid::remeasureRowHeight(LGridRow row)
     m_sectionHeights.setSizeAt(index, after);
     m_expandedSectionsHeight += static_cast<double>(after) - static_cast<double>(before);
     return static_cast<double>(after) - static_cast<double>(before);
+}
+
+std::vector<float> LatticeGrid::measureRowsOfSection(int32_t section, int32_t rows)
+{
+    std::vector<float> heights(static_cast<size_t>(std::max(rows, 0)));
+    forEachRunOfEqualRowHeights(section, rows,
+        [&](int32_t first, int32_t count, float height) { std::fill_n(heights.begin() + first, count, height); });
+    return heights;
+}
+
+std::vector<float> LatticeGrid::rowHeightsHeldForSection(int32_t section, int32_t rows)
+{
+    // The object keeps them from here on: they are handed over once.
+    if (auto* kept = m_remeasuring.keptHeights(section, rows, rowHeightsGeneration()))
+        return std::exchange(*kept, {});
+    return measureRowsOfSection(section, rows);
 }
 
 void LatticeGrid::sectionCollapseChanged(int32_t section)

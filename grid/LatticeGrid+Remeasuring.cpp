@@ -87,7 +87,7 @@ LatticeGrid::RowsRemeasured LatticeGrid::remeasureRows(int32_t budget, bool keep
                 if (!before && !collapsed && index < m_sectionHeights.count())
                     before = static_cast<double>(m_sectionHeights.sizeAt(index)) - headerHeightOfSection(s);
                 sectionRowsMeasured(s, at.sum());
-                at.keepSum(s, rows, at.sum());
+                at.keepHeights(s, generation, at.takeSummed());
                 if (before && !collapsed)
                     note(at.sum() - *before, topOfSection(s));
             }

@@ -654,6 +654,11 @@ public:
     // The height of a row measured from its style, its minimum and its grid lines, without
     // keeping the row's style (the sections keep the measured heights).
     float measureRowHeight(LGridRow row) final;
+    // Every row of section `section` measured from the client's styles.
+    std::vector<float> measureRowsOfSection(int32_t section, int32_t rows);
+    // A row keeps the height the layout holds for it until the client reloads it (or the whole
+    // grid): a section object made for a section the sums held row by row takes those heights.
+    std::vector<float> rowHeightsHeldForSection(int32_t section, int32_t rows) final;
     // Calls `run` with (first row, count, height) for runs of consecutive rows of one height
     // that together make up the `rows` rows of section `section`, in order. Rows that take the
     // default style and lines come in three runs whatever their number.

@@ -279,7 +279,11 @@ protected:
 // inside a question the edit a press ended asked, and the layout pass put the pressed row at the
 // last drag's distance from the finger; on 861123 a column the client reloaded wider moved every
 // cell after it but the held column's cell in an empty section's placeholder row, which no finger
-// carries ("the cell {c:11,r:0,s:0} is at (1165.35, 31.5, 224 x 0), not (1122.35, 31.5, 224 x 0)").
+// carries ("the cell {c:11,r:0,s:0} is at (1165.35, 31.5, 224 x 0), not (1122.35, 31.5, 224 x 0)");
+// on 860110 the client shrank a row of a section not yet in sight and reloaded it from inside the
+// news of an edit's start, a scroll waiting from the tap's news ran first and made the section,
+// measuring the row at its new height, and the reload found no change ("content size 2678 x
+// 5357.5, not 2678 x 5339.5").
 // VX_GRID_CALLBACK_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED, VX_GRID_HAND_STEPS=m gives each m
 // steps (default 150); VX_GRID_FIRST_SEED alone walks as many fresh seeds as there are fixed ones.
 TEST_F(LatticeGridCallbackWalkTest,
@@ -294,7 +298,7 @@ TEST_F(LatticeGridCallbackWalkTest,
             1362, 1411, 1439, 1458, 1481, 1922, 1974, 2007, 2014, 2090, 2237, 2266, 2337, 2356, 2452, 2454, 2605, 2672,
             2714, 2872, 2895, 2990, 4044, 4278, 4639, 4669, 4761, 4951, 5403, 5492, 5702, 7539, 7693, 9403, 10458,
             11681, 12730, 13134, 13541, 13791, 16081, 16436, 20006, 20400, 21228, 39982, 43941, 61859, 800276, 804025,
-            812134, 812176, 861123, 900033 });
+            812134, 812176, 860110, 861123, 900033 });
     walkSeeds(seeds);
     // The call-backs of every kind were made.
     for (const char* kind :

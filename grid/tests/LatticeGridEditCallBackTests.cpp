@@ -9,6 +9,7 @@
 
 #include <gmock/gmock.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -452,5 +453,60 @@ TEST_F(LatticeGridEditCallBackTest, ASectionToggledFromInsideTheEditsEndAHeldRel
             TearDown();
             SetUp();
         }
+    }
+}
+
+// Rows of 40 points, each with a style object of the client's. A tap on {c:1,r:1,s:0}; from
+// inside its news the client scrolls to the content's end, then changes the height of a row of
+// section 2 (out of sight until the scroll) and reloads that row. The scroll waits for the tap and
+// runs first, loading the row's cells at its new height; the reload then measures the row's change
+// from the height the layout held for it, and the content ends as high as the client's rows make
+// it, every cell in its place.
+TEST_F(LatticeGridEditCallBackTest, ARowResizedAndReloadedFromInsideNewsWhileAScrollWaitsLeavesEveryCellInPlace)
+{
+    struct Case {
+        const char* name;
+        int32_t row;
+        float height;
+    };
+    const std::vector<Case> cases {
+        { "the last row shrinks", 8, 22 },
+        { "the last row grows", 8, 75 },
+        { "the first row of the section shrinks", 0, 22 },
+        { "a row halfway grows", 4, 75 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = editClient();
+        implementSelectionCallbacks(client);
+        client->implemented.insert(LGridSelector::latticeGridStyleForRowAtIndexInSection);
+        std::map<std::pair<int32_t, int32_t>, Ref<LGridColRowStyle>> styles;
+        client->rowStyle = [&](int32_t index, int32_t section) {
+            auto& style = styles[{ section, index }];
+            if (!style)
+                style = LGridColRowStyle::styleWithSizeWithCellStyle(40, nullptr);
+            return style;
+        };
+        auto grid = hostedGrid(client, CGRectMake(0, 0, 420, 340));
+        bool calledBack = false;
+        client->onCall = [&](const std::string& call) {
+            if (calledBack || call.rfind("willSelect", 0) != 0)
+                return;
+            calledBack = true;
+            grid->setContentOffset(CGPointMake(0, grid->contentSize().height - grid->bounds().size.height));
+            client->rowStyle(c.row, 2)->setSize(c.height);
+            grid->reloadRows(Value::array({ NSValue_LGridRow::valueWithRow(row(c.row, 2)) }));
+        };
+        TouchSynthesis::tap(centreOf(grid, 1, row(1, 0)));
+        m_clock.advance(1);
+        drainAll();
+        EXPECT_TRUE(calledBack) << "the tap's news was told";
+        client->onCall = nullptr;
+        EXPECT_THAT(gridWindowProblems(
+                        grid, client, [](int32_t) { return 100.0; },
+                        [&](LGridRow at) { return *client->rowStyle(at.index, at.section)->size(); }),
+            testing::IsEmpty());
+        TearDown();
+        SetUp();
     }
 }
