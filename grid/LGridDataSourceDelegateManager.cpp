@@ -398,19 +398,20 @@ int32_t LGridDataSourceDelegateManager::totalNumberOfRowsInGrid()
     return m_totalNumberOfRowsInGrid;
 }
 
-LGridAnswer<bool> LGridDataSourceDelegateManager::dataSourceHasColumnAtRow(int32_t column, LGridRow row)
+LGridAnswer<bool> LGridDataSourceDelegateManager::dataSourceHasColumnAtRow(
+    int32_t column, LGridRow row, bool pastShutDoor)
 {
     auto source = dataSource();
     auto owner = grid();
     if (row.section < 0 || row.index < 0 || column < 0 || !source)
         return LGridAnswer<bool>::answered(false);
-    if (!owner || !mayAskClient())
+    if (!owner || (!pastShutDoor && !mayAskClient()))
         return LGridAnswer<bool>::notAsked();
     // Each count passes the door alone: once the client asked for a reload from inside one, it is
     // asked no other, and the counts the grid holds stand in for them.
     auto epoch = owner->reloadProgress().epoch();
     auto count = [&](auto ask, auto held) {
-        auto answer = callOut(owner, ask);
+        auto answer = callOut(owner, ask, pastShutDoor);
         return answer.wasNotAsked() ? held() : answer.givenOr(0);
     };
     bool has = row.section < (source->respondsToSelector(LGridSelector::numberOfSectionsInLatticeGrid)

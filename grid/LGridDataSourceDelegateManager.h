@@ -106,8 +106,9 @@ public:
     LGridRow gridRowForRowWithAbsoluteIndex(uint32_t index) final;
     void setupPropertiesForEmptyGrid();
     // Whether the data source has a cell at (`column`, `row`) now: its counts are asked afresh,
-    // since the data may have changed since the grid last asked (not asked while the door is shut).
-    LGridAnswer<bool> dataSourceHasColumnAtRow(int32_t column, LGridRow row);
+    // since the data may have changed since the grid last asked (not asked while the door is shut,
+    // unless `pastShutDoor`: then each count is asked, of the data the client has now).
+    LGridAnswer<bool> dataSourceHasColumnAtRow(int32_t column, LGridRow row, bool pastShutDoor = false);
     // The sections the data has whose objects are collapsed: the one count of them, which the
     // grid asks at every scroll step. The section objects tell each change of their state, and
     // the collapsed ones are kept as runs of indexes, so the count costs no walk over them.

@@ -227,17 +227,63 @@ Ref<LGridCell> LatticeGrid::visibleCellAtCoord(const Ref<LGridCoord>& coord)
 
 void LatticeGrid::editOfCellEnded(const Ref<LGridTextInputCell>& cell)
 {
+    // The place is kept apart from the cell, which a reload may give to another place.
+    if (auto coord = cell->gridCoord())
+        tellEditEnded(cell, LGridCoord::initWithColumnWithRow(coord->column(), coord->row()), cell->text(), false);
+}
+
+void LatticeGrid::tellEditEnded(
+    const Ref<LGridTextInputCell>& cell, const Ref<LGridCoord>& place, std::string text, bool afterReload)
+{
     auto operation = this->operation();
     // A reload the client asks for meanwhile waits until the client has been told, since the edit
     // ended before it and, run at once, it would give the cell to another place first.
     auto reporting = m_reloadProgress.editReportStarted();
     // The data may have lost the edited place meanwhile: its counts are asked afresh, and nothing
-    // is reported for a place that is gone. A client reloading from inside them is told all the
-    // same, past the door its reload shuts: the place was checked against its new data.
-    auto coord = cell->gridCoord();
-    if (coord && m_dataSourceDelegateManager->dataSourceHasColumnAtRow(coord->column(), coord->row()).givenOr(false))
-        m_dataSourceDelegateManager->tellPastShutDoor(LGridSelector::latticeGridDidFinishEditingAutoCell,
-            [&](LGridDelegate& delegate, auto& grid) { delegate.latticeGridDidFinishEditingAutoCell(grid, cell); });
+    // is reported for a place that is gone.
+    auto has = m_dataSourceDelegateManager->dataSourceHasColumnAtRow(place->column(), place->row());
+    if (has.clientReloaded()) {
+        // The client reloaded from inside one of those counts and was asked no other: the end is
+        // told once its reload has run (it waits for this operation), for the place checked
+        // against the counts of its new data, which it may no longer hold.
+        holdClientCall([weak = weak_from_this(), cell, place, text = std::move(text)] {
+            if (auto grid = std::static_pointer_cast<LatticeGrid>(weak.lock()))
+                grid->tellEditEnded(cell, place, text, true);
+        });
+        return;
+    }
+    // That reload is held for a section's slide meanwhile, and the client may change its data
+    // again before the slide ends: the place is checked now against the counts its data has, each
+    // asked past the shut door (whatever the client asks for from inside them waits as well).
+    if (afterReload && has.wasNotAsked())
+        has = m_dataSourceDelegateManager->dataSourceHasColumnAtRow(place->column(), place->row(), true);
+    if (!has.givenOr(false))
+        return;
+    // The client is told of the cell at the place, with the text typed: a reload meanwhile may have
+    // given the place the client's text again, or the edited cell another place (a collapse of
+    // its section let it go). A cell elsewhere is lent the place and the text for the news alone:
+    // whatever the client asks for from inside it waits for the news to end.
+    auto told = cell;
+    auto stands = cell->gridCoord();
+    bool lent = stands && !stands->isEqual(place.get());
+    auto shown = std::make_pair(
+        lent ? LGridCoord::initWithColumnWithRow(stands->column(), stands->row()) : nullptr, cell->text());
+    if (lent) {
+        if (auto atPlace = std::dynamic_pointer_cast<LGridTextInputCell>(visibleCellAtCoord(place))) {
+            told = atPlace;
+            lent = false;
+        }
+    }
+    told->setGridCoord(place);
+    if (told->text() != text)
+        told->setText(text);
+    m_dataSourceDelegateManager->tellPastShutDoor(LGridSelector::latticeGridDidFinishEditingAutoCell,
+        [&](LGridDelegate& delegate, auto& grid) { delegate.latticeGridDidFinishEditingAutoCell(grid, told); });
+    if (lent) {
+        cell->setGridCoord(shown.first);
+        if (cell->text() != shown.second)
+            cell->setText(shown.second);
+    }
 }
 
 Ref<LGridCell> LatticeGrid::loadAndRetrieveCellAtColAtRow(int32_t column, LGridRow row)

@@ -117,6 +117,11 @@ public:
     Ref<LGridCell> visibleCellAtColAndRowPrivate(int32_t column, LGridRow row, bool isPrivate) final;
     Ref<LGridCell> visibleCellAtCoord(const Ref<LGridCoord>& coord) final;
     void editOfCellEnded(const Ref<LGridTextInputCell>& cell) final;
+    // Tells the client an edit of `place` ended with `text` typed, once the client may be asked
+    // whether its data still has the place (`afterReload`: the client's reload was run, or is
+    // held for a section's slide, for which the end does not wait).
+    void tellEditEnded(
+        const Ref<LGridTextInputCell>& cell, const Ref<LGridCoord>& place, std::string text, bool afterReload);
     Ref<LGridCell> loadAndRetrieveCellAtColAtRow(int32_t column, LGridRow row) final;
     std::vector<Ref<LGridCellStyle>> unselectedStyleHierarchyForCell(const Ref<LGridCell>& cell) final;
     bool poolDequeCalled() const { return m_poolDequeCalled; }

@@ -283,7 +283,15 @@ protected:
 // on 860110 the client shrank a row of a section not yet in sight and reloaded it from inside the
 // news of an edit's start, a scroll waiting from the tap's news ran first and made the section,
 // measuring the row at its new height, and the reload found no change ("content size 2678 x
-// 5357.5, not 2678 x 5339.5").
+// 5357.5, not 2678 x 5339.5");
+// on 850038, 860950 and 870871 a reload (held for a section's slide, or ending a collapse) ended an
+// edit, the client reloaded from inside its answer for the row count the grid asked to know
+// whether the edited place was still there, and the grid told of the edit's end with the column
+// count it held, at a column the client no longer had ("reload threw std::out_of_range: ... __n
+// (which is 17) >= this->size() (which is 5)"); on 880991 and 881241 the end, waiting for the
+// client's reload held for a section's slide, was told after the client had added a section
+// meanwhile, at the edited row's old place ("an edit begun on row id 83 was reported for
+// {c:2,r:0,s:0} (row id 280)").
 // VX_GRID_CALLBACK_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED, VX_GRID_HAND_STEPS=m gives each m
 // steps (default 150); VX_GRID_FIRST_SEED alone walks as many fresh seeds as there are fixed ones.
 TEST_F(LatticeGridCallbackWalkTest,
@@ -298,7 +306,7 @@ TEST_F(LatticeGridCallbackWalkTest,
             1362, 1411, 1439, 1458, 1481, 1922, 1974, 2007, 2014, 2090, 2237, 2266, 2337, 2356, 2452, 2454, 2605, 2672,
             2714, 2872, 2895, 2990, 4044, 4278, 4639, 4669, 4761, 4951, 5403, 5492, 5702, 7539, 7693, 9403, 10458,
             11681, 12730, 13134, 13541, 13791, 16081, 16436, 20006, 20400, 21228, 39982, 43941, 61859, 800276, 804025,
-            812134, 812176, 860110, 861123, 900033 });
+            812134, 812176, 850038, 860110, 860950, 861123, 870871, 880991, 881241, 900033 });
     walkSeeds(seeds);
     // The call-backs of every kind were made.
     for (const char* kind :

@@ -86,6 +86,15 @@ protected:
         return grid;
     }
 
+    // A double tap begins an edit of cell {c:2,r:2,s:0}: whether it did.
+    bool beginEditAt2x2(const Ref<LatticeGrid>& grid)
+    {
+        TouchSynthesis::doubleTap(centreOf(grid, 2, row(2, 0)));
+        m_clock.advance(0.5);
+        drainAll();
+        return grid->edit().editedCoord() != nullptr;
+    }
+
     // Has `client` call back into `grid` once, at the first call whose text starts with `news`;
     // the index in the client's calls where it did is kept in m_calledBackAt.
     void callBackAt(
@@ -452,6 +461,67 @@ TEST_F(LatticeGridClientNewsTest, AnEditEndedIsReportedWhenTheClientReloadsFromI
     }
 }
 
+// An edit of cell {c:2,r:2,s:0} ends (the client ends it, or a reload), and from inside its answer
+// for the row count of section 0, which the grid asks to know whether the edited place is still
+// in the data, the client drops columns and reloads. The grid told of the edit's end with the
+// column count it held before (8), at a column the client no longer had. The end is told once the
+// client's reload has run, for a place the new data has, with the text typed, or not at all.
+TEST_F(LatticeGridClientNewsTest, AnEditEndedIsToldInTheDataAClientReloadsFromInsideTheQuestionsOfItsPlace)
+{
+    struct Case {
+        const char* name;
+        int32_t columns;
+        bool told;
+    };
+    const Case cases[]
+        = { { "drops to 2 columns", 2, false }, { "drops to 3 columns", 3, true }, { "keeps its 8 columns", 8, true } };
+    for (bool byReload : { false, true }) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << (byReload ? "a reload" : "the client") << " ends the edit; the client "
+                                            << c.name << " and reloads inside rowsIn 0");
+            auto client = newsClient();
+            auto grid = newsGrid(client);
+            ASSERT_TRUE(beginEditAt2x2(grid)) << "the edit began";
+            bool ending = false;
+            bool reloaded = false;
+            std::vector<std::string> toldOutside;
+            client->onCall = [&](const std::string& call) {
+                if (ending && !reloaded && call.rfind("rowsIn 0", 0) == 0) {
+                    reloaded = true;
+                    client->columns = c.columns;
+                    grid->reload();
+                } else if (call.rfind("didFinishEditing", 0) == 0) {
+                    if (c.columns <= 2 || (reloaded && !grid->mayAskClient()))
+                        toldOutside.push_back(call);
+                }
+            };
+            ending = true;
+            auto thrown = exceptionThrownBy([&] {
+                if (byReload)
+                    grid->reload();
+                else
+                    grid->cancelEditing();
+            });
+            EXPECT_EQ(thrown, std::nullopt);
+            settle();
+            EXPECT_TRUE(reloaded) << "the client reloaded";
+            EXPECT_THAT(toldOutside, testing::IsEmpty()) << "told before the reload ran, or of a column it lacks";
+            std::vector<std::string> reported;
+            for (const auto& call : client->calls)
+                if (call.rfind("didFinishEditing", 0) == 0)
+                    reported.push_back(call);
+            if (c.told)
+                EXPECT_THAT(reported, testing::ElementsAre("didFinishEditing {c:2,r:2,s:0} {c:2,r:2,s:0}"));
+            else
+                EXPECT_THAT(reported, testing::IsEmpty());
+            EXPECT_FALSE(grid->edit().editedCoord());
+            EXPECT_THAT(windowProblems(grid, client), testing::IsEmpty());
+            TearDown();
+            SetUp();
+        }
+    }
+}
+
 // A double tap begins an edit of cell {c:2,r:2,s:0}; from inside the news of its selection the
 // client collapses section 0, the cell's, and from inside the news that the edit begins it
 // reloads (its data as it is, or without section 0's first row), which waits for the collapse.
@@ -543,10 +613,7 @@ TEST_F(LatticeGridClientNewsTest, ANewSectionAskedAboutFromInsideTheNewsOfAReloa
         SCOPED_TRACE(collapse ? "the client collapses section 3" : "the client asks about section 3");
         auto client = newsClient();
         auto grid = newsGrid(client);
-        TouchSynthesis::doubleTap(centreOf(grid, 2, row(2, 0)));
-        m_clock.advance(0.5);
-        drainAll();
-        ASSERT_TRUE(grid->edit().editedCoord()) << "the edit began";
+        ASSERT_TRUE(beginEditAt2x2(grid)) << "the edit began";
         std::optional<bool> answered;
         client->onCall = [&](const std::string& call) {
             if (answered || call.rfind("didFinishEditing", 0) != 0)
