@@ -412,7 +412,13 @@ struct UIWebViewPage::Reader {
         body.text.resize(kept == std::u16string::npos ? 0 : kept + 1);
         while (!body.runs.empty() && body.runs.back().location >= body.text.size())
             body.runs.pop_back();
-        body.text.shrink_to_fit();
+        // The text was made in room for a unit a byte of the HTML. Cutting it to its size copies
+        // it while the first copy is still held, so it is cut only where the room left unused is
+        // larger than the text: a page of little markup (a list of release notes) would otherwise
+        // peak at twice its text to give back a fraction of it. The runs are cut after it, into
+        // the room the text gave back where it was cut.
+        if (body.text.capacity() - body.text.size() > body.text.size())
+            body.text.shrink_to_fit();
         body.runs.shrink_to_fit();
         page.m_text = std::move(body.text);
         page.m_runs = std::move(body.runs);

@@ -1,3 +1,4 @@
+#include "testing/DisabledTests.h"
 #include "testing/Drain.h"
 #include "testing/EventRecorder.h"
 #include "testing/HostedWindow.h"
@@ -654,6 +655,53 @@ TEST_F(UIWebViewTest, APageOfManyShortBlocksCostsAtMostItsLimit)
         (void)growth;
 #endif
     }
+}
+
+// A page of little markup at the limit (the update screen's release notes, a list of short
+// notes) loaded first thing in a process of its own, where the heap holds nothing it could reuse:
+// its text is made in room for a unit a byte of the HTML, and cutting it to its size made a second
+// copy while the first was held (the process grew by 21.5 MB against the limit and 16 MiB).
+TEST_F(UIWebViewTest, DISABLED_APageOfLittleMarkupCostsAtMostItsLimitInAFreshProcess)
+{
+    auto window = makeKeyWindow();
+    auto view = UIWebView::initWithFrame(CGRectMake(0, 0, 600, 800));
+    window->addSubview(view);
+    auto notes = [](size_t bytes) {
+        std::string html = "<html><body><ul>";
+        html.reserve(bytes);
+        while (html.size() + 32 < bytes)
+            html += "<li>Fixed a crash on start";
+        return html + "</ul></body></html>";
+    };
+    // What the process pays once whatever the page's size (its fonts, the window's first
+    // drawing) is paid before it counts, by a short page that leaves the heap little to reuse.
+    view->loadHTMLStringBaseURL(notes(16 * 1024), nullptr);
+    for (int passes = 0; view->isLoading() && passes < 100000; ++passes)
+        runOnePass();
+    UIApplicationHost::runUntilIdle();
+    std::string html = notes(size_t(DownloadLimit::kWebPage) - 100 * 1024);
+    PeakMemory memory;
+    view->loadHTMLStringBaseURL(html, nullptr);
+    for (int passes = 0; view->isLoading() && passes < 100000; ++passes)
+        runOnePass();
+    EXPECT_FALSE(view->isLoading());
+    EXPECT_GT(view->contentHeight(), 100000);
+    int64_t growth = memory.growth();
+    std::printf(
+        "%.1f MB page of list items: the process grew by %.1f MB\n", double(html.size()) / 1e6, double(growth) / 1e6);
+#ifndef VX_UNDER_A_SANITIZER
+    EXPECT_LE(growth, DownloadLimit::kWebPage + 16 * DownloadLimit::kMiB) << "the process grew by " << growth;
+#endif
+}
+
+TEST_F(UIWebViewTest, APageOfLittleMarkupCostsAtMostItsLimitInAFreshProcess)
+{
+    auto [output, failed]
+        = runDisabledTestsAlone("UIWebViewTest.DISABLED_APageOfLittleMarkupCostsAtMostItsLimitInAFreshProcess");
+    EXPECT_FALSE(failed) << output;
+    EXPECT_NE(output.find("[       OK ] UIWebViewTest.DISABLED_APageOfLittleMarkupCostsAtMostItsLimitInAFreshProcess"),
+        std::string::npos)
+        << output;
 }
 
 // Without the stub that serves every page, so that pages come from a server in this process.
