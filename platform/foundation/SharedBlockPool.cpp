@@ -49,8 +49,12 @@ SharedBlockPool::SharedBlockPool(size_t reserve, Pages pages, std::pmr::memory_r
 
 SharedBlockPool::~SharedBlockPool()
 {
-    if (m_mapping)
-        munmap(m_mapping, m_mapped);
+    if (!m_mapping)
+        return;
+    // The sanitizer keeps the marks of the freed blocks past the unmapping: a later mapping at the
+    // same addresses would start out poisoned.
+    VX_UNPOISON(m_mapping, m_mapped);
+    munmap(m_mapping, m_mapped);
 }
 
 SharedBlockPool& SharedBlockPool::shared()
