@@ -154,6 +154,12 @@ void LGridLineDrag::pressChanged(const Ref<UIGestureRecognizer>& recognizer)
             m_gesture.cancelGestures();
             return;
         case Direction::Columns:
+            // A row follows the finger only while the drag has no direction: the row that did
+            // (the content scrolled under a still finger) goes back to its place as the drag
+            // takes the column, since no layout pass may come before the lift.
+            if (m_undecidedRowMoved)
+                m_cells.dragRowToPositionFromCurrentState(
+                    m_draggingIndex->row(), static_cast<float>(m_positionToSnapDraggingCellsTo.y), false);
             setColBeingDragged(true);
             alphas = { 0, 0, 1, 1 };
             break;

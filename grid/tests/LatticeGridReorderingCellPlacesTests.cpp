@@ -964,3 +964,67 @@ TEST_F(LatticeGridReorderingTest, ALayoutPassBeforeADragTakesADirectionLeavesThe
         SetUp();
     }
 }
+
+// An edit is open in column 0 when a finger presses column 1 of the same row: the press ends the
+// edit, from inside that news the client scrolls down, at once or animated, and from inside the
+// scroll's first news it lays the grid out once, while the drag has no direction yet (the pressed
+// row follows the still finger down the content). The drag then takes the column, and halfway
+// the client scrolls again. With the finger down and after the lift every cell stands in its place.
+TEST_F(LatticeGridReorderingTest, AScrollFromInsideTheNewsOfAnEditTheDragEndedLeavesEveryCellInPlace)
+{
+    for (bool animated : { false, true }) {
+        for (uint32_t frozen : { 0u, 3u }) {
+            SCOPED_TRACE(
+                std::string(animated ? "animated" : "at once") + ", " + std::to_string(frozen) + " frozen rows");
+            auto client = textClient(2, { 11, 17, 8 });
+            client->implemented.insert(LGridSelector::numberOfSectionsInLatticeGrid);
+            client->implemented.insert(LGridSelector::latticeGridDidFinishEditingAutoCell);
+            client->implemented.insert(LGridSelector::scrollViewDidScroll);
+            auto grid = reorderGrid(client, 3);
+            grid->setFrame(CGRectMake(0, 0, 324, 498));
+            grid->setNumberOfFrozenRows(frozen);
+            grid->setNeedsLayout();
+            grid->layoutIfNeeded();
+            TouchSynthesis::doubleTap(centreOf(grid, 0, row(6, 0)));
+            m_clock.advance(0.5);
+            drainAll();
+            ASSERT_TRUE(grid->edit().editedCoord());
+            bool inside = false;
+            bool laidOut = false;
+            client->onCall = [&](const std::string& call) {
+                if (inside || laidOut)
+                    return;
+                inside = true;
+                if (call.rfind("didFinishEditing", 0) == 0) {
+                    if (animated)
+                        grid->setContentOffsetAnimated(CGPointMake(0, 284.925), true);
+                    else
+                        grid->setContentOffset(CGPointMake(0, 284.925));
+                } else if (call.rfind("didScroll", 0) == 0) {
+                    laidOut = true;
+                    grid->setNeedsLayout();
+                    grid->layoutIfNeeded();
+                }
+                inside = false;
+            };
+            {
+                Finger finger(centreOf(grid, 1, row(6, 0)));
+                finger.hold(0.6);
+                decideTheDirection(finger, 12, 0);
+                finger.moveBy(54, 0, 2, 0.05);
+                EXPECT_EQ(client->callsStartingWith("didFinishEditing").size(), 1u);
+                CGPoint at = grid->contentOffset();
+                grid->setContentOffset(CGPointMake(at.x, at.y + 23));
+                m_clock.advance(0.5);
+                drainAll();
+                EXPECT_THAT(problemsBesidesTheHeldLine(grid, client), testing::IsEmpty()) << "with the finger down";
+                finger.moveBy(54, 0, 2, 0.05);
+                finger.lift();
+            }
+            client->onCall = nullptr;
+            expectEveryCellInPlaceAfterTheLift(grid, client);
+            TearDown();
+            SetUp();
+        }
+    }
+}
