@@ -201,14 +201,10 @@ Ref<LGridCell> LatticeGrid::safelyRetrieveCellAtColAtRow(int32_t column, LGridRo
 
 void LatticeGrid::setContentOffsetAnimatedBoundedByContentSize(CGPoint offset, bool animated, bool bounded)
 {
-    if (bounded) {
-        // Content shorter or narrower than the grid has its only place at 0 along that axis, where
-        // an offset left past its end (a section collapsed under a scrolled grid) comes back to.
-        CGSize content = m_liquidLayer->contentSize();
-        CGSize size = bounds().size;
-        offset.y = std::clamp<CGFloat>(offset.y, 0, std::max<CGFloat>(content.height - size.height, 0));
-        offset.x = std::clamp<CGFloat>(offset.x, 0, std::max<CGFloat>(content.width - size.width, 0));
-    }
+    // Content shorter or narrower than the grid has its only place at 0 along that axis, where an
+    // offset left past its end (a section collapsed under a scrolled grid) comes back to.
+    if (bounded)
+        offset = offsetInsideContent(offset);
     setContentOffsetAnimated(offset, animated);
 }
 

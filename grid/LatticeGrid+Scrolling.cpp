@@ -27,12 +27,24 @@ void LatticeGrid::setContentOffset(CGPoint offset)
         UIScrollView::setContentOffset(offset);
         return;
     }
-    if (clientCallWaits([this, offset] { setContentOffset(offset); }))
+    // A scroll the client asks for from inside a call-out runs once the operation returns, held
+    // inside the content as it is then: the operation may have made the content smaller (a column
+    // reloaded narrower), and had the scroll run at once, the content's change would have brought
+    // the offset back inside.
+    if (clientCallWaits([this, offset] { setContentOffset(offsetInsideContent(offset)); }))
         return;
     auto operation = this->operation();
     directionLockContentOffset(&offset);
     m_liquidLayer->setContentOffset(offset);
     panesFollowContentOffset();
+}
+
+CGPoint LatticeGrid::offsetInsideContent(CGPoint offset) const
+{
+    CGSize content = contentSize();
+    CGSize size = bounds().size;
+    return CGPointMake(std::clamp<CGFloat>(offset.x, 0, std::max<CGFloat>(0, content.width - size.width)),
+        std::clamp<CGFloat>(offset.y, 0, std::max<CGFloat>(0, content.height - size.height)));
 }
 
 void LatticeGrid::panesFollowContentOffset()
@@ -66,7 +78,7 @@ void LatticeGrid::setBounds(CGRect bounds)
 
 void LatticeGrid::setContentOffsetAnimated(CGPoint offset, bool animated)
 {
-    if (clientCallWaits([this, offset, animated] { setContentOffsetAnimated(offset, animated); }))
+    if (clientCallWaits([this, offset, animated] { setContentOffsetAnimated(offsetInsideContent(offset), animated); }))
         return;
     directionLockContentOffset(&offset);
     if (m_liquidLayer)
@@ -271,10 +283,7 @@ void LatticeGrid::scrollViewDidEndScrollingAnimation(const Ref<UIScrollView>& sc
     // slide does so in its own layout pass).
     if (scrollView == m_liquidLayer && !m_reloadProgress.reloading() && !aSectionIsCollapsing()) {
         CGPoint offset = contentOffset();
-        CGSize content = contentSize();
-        CGSize size = bounds().size;
-        CGPoint inside = CGPointMake(std::clamp<CGFloat>(offset.x, 0, std::max<CGFloat>(0, content.width - size.width)),
-            std::clamp<CGFloat>(offset.y, 0, std::max<CGFloat>(0, content.height - size.height)));
+        CGPoint inside = offsetInsideContent(offset);
         if (inside.x != offset.x || inside.y != offset.y)
             setContentOffset(inside);
     }

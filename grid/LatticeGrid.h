@@ -781,6 +781,8 @@ private:
     void holdClientCall(std::function<void()> call);
     // Holds `call` when the client asks for it from inside a call-out (answers whether it did).
     bool clientCallWaits(std::function<void()> call);
+    // `offset` held inside the content as it is now (at 0 along an axis the grid is longer on).
+    CGPoint offsetInsideContent(CGPoint offset) const;
     // Runs a reload or a redraw of lines, and then the client reloads and the calls that waited
     // for it.
     void redrawLines(const std::function<void()>& redraw);

@@ -295,7 +295,9 @@ protected:
 // inside that news and laid the grid out from inside the scroll's, the pressed row followed the
 // still finger down the content with no direction taken, and it stayed there once the drag took
 // the column ("the cell {c:0,r:6,s:2} is at (1.5, 440.776, 116.5 x 18), not (1.5, 435.5, 116.5 x
-// 18)").
+// 18)"); on 863036 the client, told that a column's reload had ended an edit, scrolled to a place
+// inside the content as it was before the reload narrowed it, and the scroll, run once the reload
+// returned, left the offset past the new end ("offset (232.125, 475.185) outside the content").
 // VX_GRID_CALLBACK_SEEDS=n runs n seeds from VX_GRID_FIRST_SEED, VX_GRID_HAND_STEPS=m gives each m
 // steps (default 150); VX_GRID_FIRST_SEED alone walks as many fresh seeds as there are fixed ones.
 TEST_F(LatticeGridCallbackWalkTest,
@@ -310,7 +312,7 @@ TEST_F(LatticeGridCallbackWalkTest,
             1362, 1411, 1439, 1458, 1481, 1922, 1974, 2007, 2014, 2090, 2237, 2266, 2337, 2356, 2452, 2454, 2605, 2672,
             2714, 2872, 2895, 2990, 4044, 4278, 4639, 4669, 4761, 4951, 5403, 5492, 5702, 7539, 7693, 9403, 10458,
             11681, 12730, 13134, 13541, 13791, 16081, 16436, 20006, 20400, 21228, 39982, 43941, 61859, 800276, 804025,
-            812134, 812176, 850038, 860110, 860950, 861123, 862157, 870871, 880991, 881241, 900033 });
+            812134, 812176, 850038, 860110, 860950, 861123, 862157, 863036, 870871, 880991, 881241, 900033 });
     walkSeeds(seeds);
     // The call-backs of every kind were made.
     for (const char* kind :

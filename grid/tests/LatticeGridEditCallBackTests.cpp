@@ -245,36 +245,59 @@ TEST_F(LatticeGridEditCallBackTest, AClientScrollingFromInsideTheNewsOfAnEditASt
 }
 
 // With the content at (300, 0), cell {c:6,r:1,s:0} is being edited when the client widens
-// column 1 to 250 points and reloads it alone, which pushes the edited column out of sight on the
-// right; from inside the news that the edit ended, the client scrolls somewhere else: far down,
-// back to the start, or further right. The edit is reported once, and the window is then the
-// lines in sight, one run, every cell in its place: the reload of the column took the window as
-// laid out for the client's offset when it had only tidied its edges around the offset before.
+// column 1 to 250 points, which pushes the edited column out of sight on the right, or narrows
+// column 6 to 30 points, and reloads that column alone, which ends the edit; from inside the news
+// of that end, the client scrolls somewhere else: far down, back to the start, further right and
+// down, or (the content narrowed) to the right end of the content as it is then, along the top or
+// further down. The edit is reported once, and the window is then the lines in sight, one run,
+// every cell in its place: the reload of the column took the window as laid out for the client's
+// offset when it had only tidied its edges around the offset before. The scroll waits for the
+// reload and is held inside the content as the reload left it: taken as asked, a scroll to the
+// old right end lay 70 points past the new one, where the reload would have brought it back
+// from had the scroll run at once.
 TEST_F(LatticeGridEditCallBackTest, AClientScrollingFromInsideTheNewsOfAnEditAColumnReloadEndedLeavesTheWindowWhole)
 {
-    const std::pair<const char*, CGPoint> scrolls[] = {
-        { "far down", CGPointMake(300, 400) },
-        { "back to the start", CGPointMake(0, 0) },
-        { "further right and down", CGPointMake(1200, 200) },
+    struct Case {
+        const char* name;
+        int32_t column;
+        float width;
+        // Where the client scrolls, from the content's right end as the news finds it when
+        // `fromRightEnd`; and how far left of that the scroll comes to rest.
+        CGPoint to;
+        bool fromRightEnd;
+        CGFloat heldBack;
     };
-    for (const auto& [name, to] : scrolls) {
-        SCOPED_TRACE(name);
+    const Case cases[] = {
+        { "column 1 wider, far down", 1, 250, CGPointMake(300, 400), false, 0 },
+        { "column 1 wider, back to the start", 1, 250, CGPointMake(0, 0), false, 0 },
+        { "column 1 wider, further right and down", 1, 250, CGPointMake(1200, 200), false, 0 },
+        { "column 6 narrower, to the right end", 6, 30, CGPointMake(0, 0), true, 70 },
+        { "column 6 narrower, to the right end and down", 6, 30, CGPointMake(0, 200), true, 70 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         auto client = editClient();
         client->implemented.insert(LGridSelector::latticeGridStyleForColAtIndex);
         auto grid = gridEditing(client, 6, row(1, 0), CGPointMake(300, 0));
         ASSERT_TRUE(grid->edit().editedCoord()) << "the edit began";
+        CGPoint to = c.to;
+        if (c.fromRightEnd)
+            to.x += grid->contentSize().width - 420;
         bool scrolled = false;
         scrollFromInsideTheEditsEnd(client, grid, to, scrolled);
-        auto wide = LGridColRowStyle::styleWithSizeWithCellStyle(250, nullptr);
-        client->colStyle = [wide](int32_t c) -> Ref<LGridColRowStyle> { return c == 1 ? wide : nullptr; };
-        grid->reloadColsAtIndices(Value::array({ Value(1) }));
+        auto style = LGridColRowStyle::styleWithSizeWithCellStyle(c.width, nullptr);
+        client->colStyle = [style, column = c.column](
+                               int32_t at) -> Ref<LGridColRowStyle> { return at == column ? style : nullptr; };
+        grid->reloadColsAtIndices(Value::array({ Value(c.column) }));
         EXPECT_TRUE(scrolled) << "the reload of the column ended the edit";
         m_clock.advance(3);
         drainAll();
         EXPECT_EQ(editsReported(client).size(), 1u);
-        EXPECT_EQ(grid->contentOffset(), to);
+        EXPECT_EQ(grid->contentOffset(), CGPointMake(to.x - c.heldBack, to.y));
         EXPECT_THAT(gridWindowProblems(
-                        grid, client, [](int32_t c) { return c == 1 ? 250.0 : 100.0; }, [](LGridRow) { return 40.0; }),
+                        grid, client,
+                        [&c](int32_t column) { return column == c.column ? static_cast<double>(c.width) : 100.0; },
+                        [](LGridRow) { return 40.0; }),
             testing::IsEmpty());
         client->onCall = nullptr;
         TearDown();
