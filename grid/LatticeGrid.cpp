@@ -227,7 +227,7 @@ Ref<LGridCell> LatticeGrid::visibleCellAtCoord(const Ref<LGridCoord>& coord)
 
 void LatticeGrid::editOfCellEnded(const Ref<LGridTextInputCell>& cell)
 {
-    // The place is kept apart from the cell, which a reload may give to another place.
+    // The place is held on its own, not read from the cell, which a reload may give to another place.
     if (auto coord = cell->gridCoord())
         tellEditEnded(cell, LGridCoord::initWithColumnWithRow(coord->column(), coord->row()), cell->text(), false);
 }
